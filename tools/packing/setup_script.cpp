@@ -42,6 +42,7 @@ void WriteHeader(std::ostringstream& out, const SetupScriptSpec& spec, const std
     }
     out << "RequestExecutionLevel admin\n"
         << "Name \"" << name << "\"\n"
+        << "Caption \"" << name << " Setup\"\n"
         << "OutFile \"" << NsisEscaped(spec.OutFile) << "\"\n"
         << "InstallDir \"" << (x86 ? "$PROGRAMFILES" : "$PROGRAMFILES64") << "\\" << name << "\"\n"
         << "InstallDirRegKey HKLM \"" << kUninstallList << name << "\" \"InstallLocation\"\n"
@@ -127,10 +128,6 @@ void WriteFolderCheck(std::ostringstream& out, const SetupScriptSpec& spec, cons
     out << "Function CheckInstallFolder\n"
         << "  StrCpy $R0 \"\"\n"
         << "  StrLen $R1 \"$INSTDIR\"\n"
-        << "  ${If} $R1 < 4\n"
-        << "    StrCpy $R0 \"Please choose a folder, not a whole drive.\"\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
         << "  ${If} $R1 > " << longestFolder << "\n"
         << "    StrCpy $R0 \"The folder $INSTDIR is too long: the screen saver's paths hold at most "
         << kLongestPath << " characters. Please choose a folder of at most " << longestFolder << ".\"\n"
