@@ -11,7 +11,7 @@ PACKAGES=(
   nasm dpkg-dev
   wine wine64 xvfb x11-apps x11-utils xdotool imagemagick
   pulseaudio sox lame gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  mate-backgrounds
+  mate-backgrounds nsis
 )
 
 step() { echo "setup: $*"; }

@@ -20,3 +20,18 @@ foreach(build win64:x86-64 win32:i386)
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-imports.sh ${CMAKE_SOURCE_DIR}/build/${name} ${arch})
   set_tests_properties(static.${name}_imports PROPERTIES LABELS static)
 endforeach()
+
+# The setup programs that wine.setup installs, made in the test run by this build's kvpack from the
+# win64 saver (and the shipped win32 one, checked statically).
+set(KELVANE_WIN32_DIR "${CMAKE_SOURCE_DIR}/build/win32" CACHE PATH "The win32 build that the 32-bit setup program packs")
+set(KELVANE_SETUP_PROGRAMS "${CMAKE_BINARY_DIR}/setup_programs")
+add_test(NAME static.setup_programs
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/make_setup_programs.sh $<TARGET_FILE_DIR:kvpack>
+                 ${KELVANE_WIN64_DIR} ${KELVANE_WIN32_DIR} ${KELVANE_SETUP_PROGRAMS})
+set_tests_properties(static.setup_programs PROPERTIES LABELS static FIXTURES_SETUP setup_programs)
+set_tests_properties(wine.setup PROPERTIES FIXTURES_REQUIRED setup_programs
+                     ENVIRONMENT "KELVANE_SETUP_PROGRAMS=${KELVANE_SETUP_PROGRAMS}")
+add_test(NAME wine.setup_code_page
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/setup_code_page.sh ${KELVANE_SETUP_PROGRAMS})
+set_tests_properties(wine.setup_code_page PROPERTIES LABELS wine TIMEOUT 120 RESOURCE_LOCK display
+                     FIXTURES_REQUIRED setup_programs)

@@ -122,44 +122,6 @@ std::FILE* CreateExclusively(const std::string& path, int* errorNumber)
     return file;
 }
 
-// Moves the finished temporary file to `path`. Without `overwrite` an existing `path` is never
-// replaced, not even one that appeared after the caller looked.
-bool MoveIntoPlace(const std::string& temporary, const std::string& path, bool overwrite,
-                   std::string* error)
-{
-#ifdef _WIN32
-    const DWORD flags = overwrite ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (MoveFileExA(temporary.c_str(), path.c_str(), flags))
-        return true;
-    const DWORD code = GetLastError();
-    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
-        return SetError(error, path + ": already exists");
-    return SetError(error, path + ": cannot be replaced (error " + std::to_string(code) + ")");
-#else
-    if (overwrite) {
-        if (std::rename(temporary.c_str(), path.c_str()) == 0)
-            return true;
-        return SetError(error, Describe(path, errno));
-    }
-    if (link(temporary.c_str(), path.c_str()) == 0) {
-        unlink(temporary.c_str());
-        return true;
-    }
-    const int linkError = errno;
-    if (linkError == EEXIST)
-        return SetError(error, path + ": already exists");
-    // File systems without hard links: look, then rename.
-    if (linkError == EPERM || linkError == ENOTSUP || linkError == EXDEV || linkError == EMLINK) {
-        if (PathExists(path))
-            return SetError(error, path + ": already exists");
-        if (std::rename(temporary.c_str(), path.c_str()) == 0)
-            return true;
-        return SetError(error, Describe(path, errno));
-    }
-    return SetError(error, Describe(path, linkError));
-#endif
-}
-
 }  // namespace
 
 std::vector<uint8_t> BuildShowFile(const ShowSpec& spec, std::string* error)
@@ -224,6 +186,42 @@ std::vector<uint8_t> BuildShowFile(const ShowSpec& spec, std::string* error)
     if (spec.TruncateAt != 0 && spec.TruncateAt < out.size())
         out.resize(size_t(spec.TruncateAt));
     return out;
+}
+
+bool MoveIntoPlace(const std::string& temporary, const std::string& path, bool overwrite,
+                   std::string* error)
+{
+#ifdef _WIN32
+    const DWORD flags = overwrite ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (MoveFileExA(temporary.c_str(), path.c_str(), flags))
+        return true;
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+        return SetError(error, path + ": already exists");
+    return SetError(error, path + ": cannot be replaced (error " + std::to_string(code) + ")");
+#else
+    if (overwrite) {
+        if (std::rename(temporary.c_str(), path.c_str()) == 0)
+            return true;
+        return SetError(error, Describe(path, errno));
+    }
+    if (link(temporary.c_str(), path.c_str()) == 0) {
+        unlink(temporary.c_str());
+        return true;
+    }
+    const int linkError = errno;
+    if (linkError == EEXIST)
+        return SetError(error, path + ": already exists");
+    // File systems without hard links: look, then rename.
+    if (linkError == EPERM || linkError == ENOTSUP || linkError == EXDEV || linkError == EMLINK) {
+        if (PathExists(path))
+            return SetError(error, path + ": already exists");
+        if (std::rename(temporary.c_str(), path.c_str()) == 0)
+            return true;
+        return SetError(error, Describe(path, errno));
+    }
+    return SetError(error, Describe(path, linkError));
+#endif
 }
 
 std::FILE* CreateUniqueFile(const std::string& stem, const std::string& suffix,

@@ -35,6 +35,11 @@ std::vector<uint8_t> BuildShowFile(const ShowSpec& spec, std::string* error);
 bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, bool overwrite,
                      std::string* error);
 
+// Moves a finished temporary file to `path` (a rename in the same folder). Without `overwrite` an
+// existing `path` is never replaced, not even one that appeared after the caller looked.
+bool MoveIntoPlace(const std::string& temporary, const std::string& path, bool overwrite,
+                   std::string* error);
+
 // Creates and opens (binary, for writing) a new file named `stem`, a number and `suffix`, never one
 // that exists already. Returns the open file and its name, or nullptr with `error` set.
 std::FILE* CreateUniqueFile(const std::string& stem, const std::string& suffix,

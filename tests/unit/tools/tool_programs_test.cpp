@@ -6,34 +6,14 @@
 #include <map>
 #include <sstream>
 
-#include <sys/wait.h>
-
 #include "byte_source.h"
 #include "show_file.h"
 #include "show_writer.h"
 #include "test_files.h"
 #include "test_picture.h"
+#include "run_tool.h"
 
 namespace {
-
-std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string ReadText(const std::string& path)
-{
-    const std::vector<uint8_t> bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-struct Outcome {
-    int Exit = -1;
-    std::string Out, Err;
-};
 
 // The names and contents of every file in a folder.
 std::map<std::string, std::vector<uint8_t>> Snapshot(const std::string& folder)
@@ -85,18 +65,7 @@ protected:
     // Runs a tool with the scratch folder as its working folder.
     Outcome Run(const std::string& tool, const std::vector<std::string>& args)
     {
-        std::string command = "cd " + Quote(folder_.Path("")) + " && " +
-                              Quote(std::string(KV_TOOLS_DIR) + "/" + tool);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        const std::string out = logs_.Path("out.txt"), err = logs_.Path("err.txt");
-        command += " >" + Quote(out) + " 2>" + Quote(err);
-        const int status = std::system(command.c_str());
-        Outcome outcome;
-        outcome.Exit = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.Out = ReadText(out);
-        outcome.Err = ReadText(err);
-        return outcome;
+        return RunTool(folder_.Path(""), logs_, tool, args);
     }
 
     std::vector<uint8_t> Built(const ShowSpec& spec)

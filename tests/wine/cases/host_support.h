@@ -125,6 +125,28 @@ inline HWND SceneOf(HWND host)
     return FindWindowExA(host, nullptr, kSceneClass, nullptr);
 }
 
+// ---- the jukebox's hidden song list ----------------------------------------------------------
+
+// The hidden song list of the saver's scene window; null when there is none.
+inline HWND SongListOf(HWND scene)
+{
+    return FindWindowExA(scene, nullptr, "ListBox", "For Songs");
+}
+
+// The item's file name. Read as a wide string: Wine hands another process's list-box text over
+// in that form.
+inline std::string ListItemName(HWND list, int index)
+{
+    wchar_t item[MAX_PATH] = {};
+    if (SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0) >= MAX_PATH)
+        return "";
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item));
+    std::string name;
+    for (const wchar_t* c = item; *c; ++c)
+        name = *c == L'\\' ? std::string() : name + static_cast<char>(*c);
+    return name;
+}
+
 // Waits for the process to end, handling the driver's own messages meanwhile (a saver may be
 // talking to a window of the driver as it ends), and returns its exit code as a signed number.
 inline bool Ended(Process& saver, DWORD timeoutMs, int* exitCode)

@@ -303,26 +303,6 @@ KV_CASE(a_song_that_cannot_be_opened_ends_the_music_there)
 
 namespace {
 
-// The hidden song list of the saver's scene window; null when there is none.
-HWND SongListOf(HWND scene)
-{
-    return FindWindowExA(scene, nullptr, "ListBox", "For Songs");
-}
-
-// The item's file name. Read as a wide string: Wine hands another process's list-box text over
-// in that form.
-std::string ListItemName(HWND list, int index)
-{
-    wchar_t item[MAX_PATH] = {};
-    if (SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0) >= MAX_PATH)
-        return "";
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item));
-    std::string name;
-    for (const wchar_t* c = item; *c; ++c)
-        name = *c == L'\\' ? std::string() : name + static_cast<char>(*c);
-    return name;
-}
-
 // Starts the saver full screen; its scene window, once there.
 HWND StartFullScreen(const hosttest::InstalledSaver& saver, Process& run, HWND* host)
 {

@@ -1,0 +1,438 @@
+// A saver's setup program, made by kvpack in the test run (static.setup_programs), end to end: the
+// silent install's files, log and uninstall entry; the installed saver started the way the platform
+// starts the active screen saver, finding its show file through the install location; its settings
+// dialog; the uninstaller removing everything; a name and a folder outside ASCII; a second install;
+// refused folders; and the interactive pages.
+#include <algorithm>
+#include <set>
+
+#include "harness.h"
+#include "host_support.h"
+
+using namespace kvtest;
+
+namespace {
+
+const char kTourName[] = "KV Setup Tour";
+const char kTourTitle[] = "KV Setup Tour";
+// Windows-1252, as the saver's ANSI paths hold it. Its letters are in the OEM code page too, in which
+// the uninstaller's batch file names the folder to remove.
+const char kAnsiName[] = "KV Caf\xE9 \xD6lstue";
+const char kDesktopKey[] = "Control Panel\\Desktop";
+const char kSoundParent[] = "Software\\Quorlane\\Made with Vistrelle\\";
+const DWORD kSetupTimeoutMs = 60000;
+
+// The folder of the setup programs, from the Unix path that the test command hands down.
+std::string SetupProgramsFolder()
+{
+    char unixPath[MAX_PATH] = {};
+    if (!GetEnvironmentVariableA("KELVANE_SETUP_PROGRAMS", unixPath, sizeof unixPath))
+        return "";
+    typedef WCHAR*(CDECL * DosFileName)(const char*);
+    const auto convert = reinterpret_cast<DosFileName>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    std::string folder;
+    if (convert) {
+        WCHAR* wide = convert(unixPath);
+        if (wide) {
+            char narrow[MAX_PATH] = {};
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, sizeof narrow, nullptr, nullptr);
+            HeapFree(GetProcessHeap(), 0, wide);
+            folder = narrow;
+        }
+    }
+    if (folder.empty()) {
+        folder = std::string("Z:") + unixPath;
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+    }
+    return folder + "\\";
+}
+
+std::string SetupProgram(const std::string& name)
+{
+    const std::string folder = SetupProgramsFolder();
+    REQUIRE(!folder.empty());
+    REQUIRE(FileExists(folder + name));
+    return folder + name;
+}
+
+std::string SystemFolder()
+{
+    char folder[MAX_PATH] = {};
+    GetSystemDirectoryA(folder, sizeof folder);
+    return std::string(folder) + "\\";
+}
+
+bool SameText(const std::string& a, const std::string& b)
+{
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
+std::string LongPath(const std::string& path)
+{
+    char buffer[MAX_PATH] = {};
+    const DWORD n = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
+}
+
+// The names in a folder (no "." or "..").
+std::set<std::string> FolderNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.insert(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// The platform's screen-saver values, put back as they were when the scope ends.
+class DesktopSettingsGuard {
+public:
+    DesktopSettingsGuard()
+    {
+        for (Saved& value : values_)
+            value.Present = RegGetString(HKEY_CURRENT_USER, kDesktopKey, value.Name, &value.Text);
+    }
+    ~DesktopSettingsGuard()
+    {
+        for (const Saved& value : values_) {
+            if (value.Present) {
+                RegSetString(HKEY_CURRENT_USER, kDesktopKey, value.Name, value.Text);
+            } else {
+                HKEY key;
+                if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+                    RegDeleteValueA(key, value.Name);
+                    RegCloseKey(key);
+                }
+            }
+        }
+    }
+
+private:
+    struct Saved {
+        const char* Name;
+        bool Present = false;
+        std::string Text;
+    };
+    Saved values_[2] = {{"SCRNSAVE.EXE", false, ""}, {"ScreenSaveActive", false, ""}};
+};
+
+// One saver installed by a setup program into `Folder` (no trailing backslash). Whatever a case
+// leaves behind (after a failure) goes when it ends: the saver program, the folder, the keys.
+struct Installed {
+    Installed(const std::string& name, const std::string& folder)
+        : Name(name), Folder(folder), Saver(SystemFolder() + name + ".scr"),
+          Uninstaller(folder + "\\uninstall.exe"), Log(folder + "\\INSTALL.LOG"),
+          entry(HKEY_LOCAL_MACHINE, UninstallKey(name)), sound(HKEY_CURRENT_USER, kSoundParent + std::string(kTourTitle))
+    {
+    }
+    ~Installed()
+    {
+        DeleteFileA(Saver.c_str());
+        RemoveTree(Folder);
+    }
+
+    std::string Name, Folder, Saver, Uninstaller, Log;
+
+private:
+    RegistryKeyGuard entry, sound;
+};
+
+// Runs a setup program with a raw command-line tail (NSIS takes /D= last and unquoted).
+DWORD RunSetup(const std::string& program, const std::string& arguments)
+{
+    RunOptions options;
+    options.Directory = CaseDir();
+    options.TimeoutMs = kSetupTimeoutMs;
+    const RunResult run = Run(Quote(SetupProgram(program)) + " " + arguments, options);
+    REQUIRE(run.Started);
+    REQUIRE(!run.TimedOut);
+    return run.ExitCode;
+}
+
+std::string LogText(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+std::string ReadText(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The log, the files and the uninstall entry of a saver whose setup packed `songs`.
+void CheckInstalled(const Installed& saver, const std::vector<std::string>& songs)
+{
+    KV_INFO("installed " + saver.Name + " in " + saver.Folder);
+    std::set<std::string> expected = {saver.Name + ".dat", "uninstall.exe", "INSTALL.LOG"};
+    std::vector<std::string> lines = {saver.Saver, saver.Folder + "\\" + saver.Name + ".dat"};
+    for (const std::string& song : songs) {
+        expected.insert(song);
+        lines.push_back(saver.Folder + "\\" + song);
+    }
+    lines.push_back(saver.Uninstaller);
+    CHECK(FolderNames(saver.Folder) == expected);
+    CHECK_EQ(ReadText(saver.Log), LogText(lines));
+
+    const std::string programs = SetupProgramsFolder();
+    CHECK(ReadFileBytes(saver.Folder + "\\" + saver.Name + ".dat") == ReadFileBytes(programs + "show.dat"));
+    CHECK(ReadFileBytes(saver.Saver) == ReadFileBytes(ProgramPath("kelvane.scr")));
+    CHECK(ReadFileBytes(saver.Uninstaller) == ReadFileBytes(ProgramPath("uninstall.exe")));
+    if (!songs.empty())
+        CHECK(ReadFileBytes(saver.Folder + "\\" + songs[0]) == ReadFileBytes(programs + "song.wav"));
+
+    const std::string key = UninstallKey(saver.Name);
+    std::string text;
+    DWORD number = 99;
+    CHECK(RegGetString(HKEY_LOCAL_MACHINE, key, "DisplayName", &text) && text == saver.Name + " Screen Saver");
+    CHECK(RegGetString(HKEY_LOCAL_MACHINE, key, "UninstallString", &text) && text == "\"" + saver.Uninstaller + "\"");
+    CHECK(RegGetString(HKEY_LOCAL_MACHINE, key, "InstallLocation", &text) && text == saver.Folder);
+    CHECK(RegGetString(HKEY_LOCAL_MACHINE, key, "DisplayIcon", &text) && text == saver.Saver);
+    CHECK(RegGetString(HKEY_LOCAL_MACHINE, key, "Publisher", &text));
+    CHECK(RegGetDword(HKEY_LOCAL_MACHINE, key, "VersionMajor", &number) && number == 7);
+    CHECK(RegGetDword(HKEY_LOCAL_MACHINE, key, "VersionMinor", &number) && number == 0);
+}
+
+// uninstall.exe /s, started from the case's folder on C:; afterwards nothing of the saver is left.
+void Uninstall(const Installed& saver)
+{
+    RunOptions options;
+    options.Directory = CaseDir();
+    const RunResult run = Run(Quote(saver.Uninstaller) + " /s", options);
+    REQUIRE(run.Started);
+    CHECK(!run.TimedOut);
+    CHECK_EQ(run.ExitCode, 0u);
+    CHECK(WaitUntilGone(saver.Folder, 20000));
+    CHECK(WaitUntilGone("C:\\DelUS.bat", 20000));
+    CHECK(!FileExists(saver.Saver));
+    CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE, UninstallKey(saver.Name)));
+}
+
+// The settings dialog of the installed saver (started as the display control panel starts it)
+// shows the show's title; Cancel ends it with 2.
+void CheckSettingsTitle(const Installed& saver)
+{
+    KV_INFO("settings of " + saver.Saver);
+    Process settings;
+    REQUIRE(settings.Start(Quote(saver.Saver) + " /c", CaseDir()));
+    const HWND dialog = WaitForWindow("#32770", (std::string(kTourTitle) + " Screen Saver").c_str(), settings.Id(), 10000);
+    REQUIRE(dialog);
+    CHECK_EQ(WindowText(GetDlgItem(dialog, 1000)), std::string(kTourTitle));
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    DWORD code = 0;
+    CHECK(settings.Wait(10000, &code));
+    CHECK_EQ(code, 2u);
+}
+
+}  // namespace
+
+KV_CASE(a_silent_install_lays_out_what_the_uninstaller_and_the_saver_read_and_uninstall_removes_it)
+{
+    DesktopSettingsGuard desktop;
+    std::string before, after;
+    const bool hadSaver = RegGetString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", &before);
+    Installed saver(kTourName, CaseDir() + "Saver Files\\" + kTourName);
+    CHECK_EQ(RunSetup("tour.exe", "/S /D=" + saver.Folder), 0u);
+    CheckInstalled(saver, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
+    std::string publisher;
+    CHECK(RegGetString(HKEY_LOCAL_MACHINE, UninstallKey(saver.Name), "Publisher", &publisher));
+    CHECK_EQ(publisher, std::string("KV Test Publisher"));
+    // Without /ACTIVE the platform's screen saver stays what it was.
+    CHECK_EQ(RegGetString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", &after), hadSaver);
+    CHECK_EQ(after, before);
+    Uninstall(saver);
+}
+
+KV_CASE(the_active_saver_plays_from_its_install_location_and_its_settings_show_the_title)
+{
+    using namespace hosttest;
+    DesktopSettingsGuard desktop;
+    Installed saver(kTourName, CaseDir() + kTourName);
+    REQUIRE(RunSetup("tour.exe", "/S /ACTIVE /D=" + saver.Folder) == 0);
+
+    std::string active, flag;
+    REQUIRE(RegGetString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", &active));
+    CHECK(SameText(LongPath(active), saver.Saver));
+    CHECK(RegGetString(HKEY_CURRENT_USER, kDesktopKey, "ScreenSaveActive", &flag) && flag == "1");
+
+    {
+        KV_INFO("started as the platform starts the active saver: " + active + " /s");
+        Process run;
+        REQUIRE(run.Start(active + " /s", CaseDir()));
+        const HWND host = WaitForHost(run);
+        REQUIRE(host);
+        HWND scene = nullptr;
+        // The scene exists only when the show file was found: nothing lies beside the program.
+        REQUIRE(WaitUntil([&] { return (scene = SceneOf(host)) != nullptr; }, 5000));
+        const HWND list = SongListOf(scene);
+        REQUIRE(list);
+        CHECK_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+        CHECK_EQ(ListItemName(list, 0), std::string("juk00001.wav"));
+        CHECK_EQ(ListItemName(list, 1), std::string("juk00002.mp3"));
+        CHECK_EQ(ListItemName(list, 2), std::string("juk00003.mid"));
+        PumpMessages(500);
+        CHECK(IsWindow(scene));
+        PostMessageA(host, WM_CLOSE, 0, 0);
+        int code = -99;
+        CHECK(Ended(run, 5000, &code));
+        CHECK_EQ(code, 0);
+    }
+    CheckSettingsTitle(saver);
+    Uninstall(saver);
+}
+
+KV_CASE(a_name_and_a_folder_outside_ascii_round_trip_into_the_ansi_paths)
+{
+    Installed saver(kAnsiName, CaseDir() + "Sp\xE9" "cial F\xF6lder\\" + kAnsiName);
+    REQUIRE(RunSetup("ansi.exe", "/S /D=" + saver.Folder) == 0);
+    CheckInstalled(saver, {"juk00001.wav"});
+    CheckSettingsTitle(saver);
+    Uninstall(saver);
+}
+
+KV_CASE(a_second_install_replaces_the_first_in_another_folder_and_in_the_same_one)
+{
+    Installed first(kTourName, CaseDir() + "First");
+    Installed second(kTourName, CaseDir() + "Second");
+    REQUIRE(RunSetup("tour.exe", "/S /D=" + first.Folder) == 0);
+    {
+        KV_INFO("the same saver with one song into another folder");
+        REQUIRE(RunSetup("tour-again.exe", "/S /D=" + second.Folder) == 0);
+        CHECK(!FileExists(first.Folder));
+        CheckInstalled(second, {"juk00001.wav"});
+    }
+    {
+        KV_INFO("three songs, then one, into the same folder");
+        REQUIRE(RunSetup("tour.exe", "/S /D=" + second.Folder) == 0);
+        CheckInstalled(second, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
+        REQUIRE(RunSetup("tour-again.exe", "/S /D=" + second.Folder) == 0);
+        CheckInstalled(second, {"juk00001.wav"});
+    }
+    Uninstall(second);
+}
+
+KV_CASE(a_silent_install_into_an_unusable_folder_installs_nothing)
+{
+    const std::string taken = CaseDir() + "Taken";
+    REQUIRE(MakeDirs(taken));
+    REQUIRE(WriteFileText(taken + "\\INSTALL.LOG", "C:\\windows\\system32\\Other.scr\r\n"));
+    const struct {
+        const char* What;
+        std::string Folder;
+    } folders[] = {
+        {"a folder holding another saver's INSTALL.LOG", taken},
+        {"a folder name with %", CaseDir() + "100% Fun"},
+        {"a folder too long for the saver's paths", CaseDir() + std::string(200, 'x')},
+    };
+    Installed saver(kTourName, CaseDir() + "unused");
+    for (const auto& folder : folders) {
+        KV_INFO(folder.What);
+        CHECK_EQ(RunSetup("tour.exe", "/S /D=" + folder.Folder), 2u);
+        CHECK(!FileExists(saver.Saver));
+        CHECK(!RegValueExists(HKEY_LOCAL_MACHINE, UninstallKey(kTourName), "InstallLocation"));
+    }
+    CHECK(FolderNames(taken) == std::set<std::string>{"INSTALL.LOG"});
+}
+
+namespace {
+
+struct FoundControl {
+    const char* Class;
+    const char* Text;  // null: any
+    int Id;            // -1: any
+    HWND Window;
+};
+
+BOOL CALLBACK MatchControl(HWND window, LPARAM parameter)
+{
+    FoundControl* wanted = reinterpret_cast<FoundControl*>(parameter);
+    if (!SameText(WindowClass(window), wanted->Class))
+        return TRUE;
+    if (wanted->Text && WindowText(window) != wanted->Text)
+        return TRUE;
+    if (wanted->Id >= 0 && GetDlgCtrlID(window) != wanted->Id)
+        return TRUE;
+    wanted->Window = window;
+    return FALSE;
+}
+
+// A visible control anywhere inside the setup window, polled for until it is there.
+HWND WaitForControl(HWND setup, const char* className, const char* text, int id)
+{
+    HWND found = nullptr;
+    hosttest::WaitUntil(
+        [&] {
+            FoundControl wanted = {className, text, id, nullptr};
+            EnumChildWindows(setup, MatchControl, reinterpret_cast<LPARAM>(&wanted));
+            found = wanted.Window && IsWindowVisible(wanted.Window) ? wanted.Window : nullptr;
+            return found != nullptr;
+        },
+        10000);
+    return found;
+}
+
+void Click(HWND button)
+{
+    REQUIRE(button);
+    REQUIRE(IsWindowEnabled(button));
+    SendMessageA(button, BM_CLICK, 0, 0);
+}
+
+}  // namespace
+
+KV_CASE(the_interactive_setup_offers_to_make_the_saver_active_and_to_open_its_settings)
+{
+    DesktopSettingsGuard desktop;
+    Installed saver(kTourName, CaseDir() + "Chosen Folder");
+    Process setup;
+    REQUIRE(setup.Start(Quote(SetupProgram("tour.exe")), CaseDir()));
+    const HWND window = WaitForWindow("#32770", nullptr, setup.Id(), 20000);
+    REQUIRE(window);
+    // The caption, followed by the page's subcaption (a blank with these pages).
+    CHECK_EQ(WindowText(window).substr(0, sizeof(kTourName) + 5), std::string(kTourName) + " Setup");
+
+    // The folder page: the default lies under Program Files, named after the saver.
+    const HWND folder = WaitForControl(window, "Edit", nullptr, 1019);
+    REQUIRE(folder);
+    char programFiles[MAX_PATH] = {};
+    GetEnvironmentVariableA("ProgramFiles", programFiles, sizeof programFiles);
+    CHECK(SameText(WindowText(folder), std::string(programFiles) + "\\" + kTourName));
+    SetWindowTextA(folder, saver.Folder.c_str());
+    Click(GetDlgItem(window, IDOK));  // Install
+
+    // The finish page: both offers, checked.
+    const HWND active = WaitForControl(window, "Button", "Make it the active screen saver", -1);
+    const HWND open = WaitForControl(window, "Button", "Open its settings", -1);
+    REQUIRE(active && open);
+    CHECK_EQ(SendMessageA(active, BM_GETCHECK, 0, 0), BST_CHECKED);
+    CHECK_EQ(SendMessageA(open, BM_GETCHECK, 0, 0), BST_CHECKED);
+    Click(GetDlgItem(window, IDOK));  // Finish
+
+    const HWND settings = WaitForWindow("#32770", (std::string(kTourTitle) + " Screen Saver").c_str(), 0, 20000);
+    REQUIRE(settings);
+    CHECK_EQ(WindowText(GetDlgItem(settings, 1000)), std::string(kTourTitle));
+    DWORD settingsProcess = 0;
+    GetWindowThreadProcessId(settings, &settingsProcess);
+    PostMessageA(settings, WM_COMMAND, IDCANCEL, 0);
+    CHECK(hosttest::WaitUntil([&] { return !IsWindow(settings); }, 10000));
+
+    DWORD code = 99;
+    CHECK(setup.Wait(kSetupTimeoutMs, &code));
+    CHECK_EQ(code, 0u);
+    std::string active_path;
+    CHECK(RegGetString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", &active_path) &&
+          SameText(LongPath(active_path), saver.Saver));
+    CheckInstalled(saver, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
+    Uninstall(saver);
+}
