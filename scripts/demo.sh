@@ -6,13 +6,11 @@
 # for a while and ends it with a key press, as a user would.
 #
 # With DISPLAY set the saver plays on that display. Without it, it plays on a private Xvfb display
-# and the run is recorded, and the paths of the recordings are printed at the end:
-#   screen.gif            the screen as X shows it during the run: the banner strip scrolling, but
-#                         no pictures, because Wine does not put an OpenGL child window's drawing
-#                         onto an Xvfb screen
-#   demo.gif, frame*.png  the same run with the scene as it draws itself: the saver's scene code,
-#                         run by the scene test host on the same show, read back from its back
-#                         buffer every half second, under the banner strip taken from the screen
+# and the screen is recorded as X shows it (the scene's frames reach it through the mended X11
+# driver of the Wine session, see scripts/setup.sh), and the paths of the recordings are printed:
+#   demo.gif              the whole screen, two frames a second: the pictures, the page turns or
+#                         spins, the banner scrolling along the bottom
+#   frame1.png .. frame4.png   four of those frames, spread over the run
 #
 #   scripts/demo.sh [book|card|pyramid|cube] [--seconds N] [--out DIR]
 #
@@ -20,14 +18,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-usage() { sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+usage() { sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 fail() { echo "demo: $*" >&2; exit 1; }
 say() { echo "demo: $*"; }
 
 # ---- inside the Wine session: install, run, record, end -------------------------------------
 if [ "${1:-}" = "--in-session" ]; then
   shift
-  show=$1 out=$2 seconds=$3 user_display=$4 faces=$5
+  show=$1 out=$2 seconds=$3 user_display=$4 songs=$5
   saver_name="Nature Tour"
   [ -n "$user_display" ] && export DISPLAY=$user_display
 
@@ -35,7 +33,8 @@ if [ "${1:-}" = "--in-session" ]; then
   mkdir -p "$folder"
   cp "$root/build/win64/kelvane.scr" "$folder/$saver_name.scr"
   cp "$show" "$folder/$saver_name.dat"
-  say "installed C:\\Program Files\\Kelvane Demo\\$saver_name.scr and $saver_name.dat"
+  cp "$songs"/juk*.wav "$folder/"
+  say "installed C:\\Program Files\\Kelvane Demo\\$saver_name.scr, $saver_name.dat and two songs"
 
   cd "$folder"
   "$WINE" "$saver_name.scr" /s &
@@ -52,7 +51,7 @@ if [ "${1:-}" = "--in-session" ]; then
   frames=""
   if [ -z "$user_display" ]; then
     frames=$(mktemp -d "$out/frames.XXXXXX")
-    # Two frames a second: the screen as X holds it (the scene is drawn through OpenGL).
+    # Two frames a second, each the whole screen as the X server holds it.
     count=$((seconds * 2))
     for i in $(seq -w 1 "$count"); do
       xwd -root -display "$DISPLAY" -silent | convert xwd:- "$frames/frame$i.png"
@@ -75,42 +74,15 @@ if [ "${1:-}" = "--in-session" ]; then
 
   if [ -n "$frames" ]; then
     say "making the recordings"
-    convert -delay 50 -loop 0 "$frames"/frame*.png -resize 512x "$out/screen.gif"
-    screen_size=$(xdpyinfo -display "$DISPLAY" | awk '/dimensions:/ {print $2}')
-    width=${screen_size%x*} height=${screen_size#*x}
-    # The scene of the same show, as the scene window draws it, read back from its back buffer by
-    # the scene's test host (run under the saver's name beside the show file, as the saver is).
-    # It takes the screen less the banner strip of the default font (16 pixels); the book's
-    # animation ticks run only while a page turns, so its frames are taken closer together.
-    step=20
-    [ "$faces" = 0 ] && step=10
-    cp "$root/build/win64/scene_host.exe" "$folder/$saver_name.exe"
-    captures=()
-    for i in $(seq 1 "$count"); do
-      captures+=(--tick "$(( 1 + (i - 1) * step )):scene$(printf %03d "$i").ppm")
+    convert -delay 50 -loop 0 "$frames"/frame*.png -resize 512x "$out/demo.gif"
+    pngs=("$frames"/frame*.png)
+    n=${#pngs[@]}
+    for k in 1 2 3 4; do
+      cp "${pngs[$(( (n * k) / 5 ))]}" "$out/frame$k.png"
     done
-    "$WINE" "$saver_name.exe" --size "${width}x$((height - 16))" "${captures[@]}" \
-      --timeout $(( (seconds * 8 + 30) * 1000 )) >/dev/null || say "the scene host stopped early"
-    i=0
-    for frame in "$frames"/frame*.png; do
-      i=$((i + 1))
-      scene="$folder/scene$(printf %03d "$i").ppm"
-      [ -f "$scene" ] || break
-      # The screen is black but for the banner's white text: the lighter of the two pixels.
-      convert "$scene" -background black -extent "${width}x$height" "$frame" -compose lighten \
-        -composite "$frames/demo$(printf %03d "$i").png"
-    done
-    if ls "$frames"/demo*.png >/dev/null 2>&1; then
-      convert -delay 50 -loop 0 "$frames"/demo*.png -resize 512x "$out/demo.gif"
-      pngs=("$frames"/demo*.png)
-      n=${#pngs[@]}
-      for k in 1 2 3 4; do
-        cp "${pngs[$(( (n * k) / 5 ))]}" "$out/frame$k.png"
-      done
-      say "recording: $out/demo.gif"
-      say "frames:    $out/frame1.png .. $out/frame4.png"
-    fi
-    say "screen as X shows it: $out/screen.gif"
+    rm -f "$out/screen.gif"   # made by earlier versions: the screen is demo.gif now
+    say "recording: $out/demo.gif"
+    say "frames:    $out/frame1.png .. $out/frame4.png"
     rm -rf "$frames"
   fi
   # The installed saver and its prefix go with the session.
@@ -137,7 +109,7 @@ if [ "$(id -u)" = 0 ]; then bash scripts/setup.sh; else sudo bash scripts/setup.
 
 say "building the saver (win64) and the show writer (native-release)"
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target kelvane scene_host
+cmake --build --preset win64 --target kelvane
 cmake --preset native-release >/dev/null
 cmake --build --preset native-release --target kvshow
 
@@ -166,6 +138,12 @@ build/native-release/tools/kvshow --faces "$faces" --spin-x 1 --spin-y 2 --pause
   --description "A $style of nature photographs, made as a kelvane demo." \
   "$show" "${pictures[@]}"
 say "show: $(du -h "$show" | cut -f1) with ${#pictures[@]} pictures, as a $style"
+# Two short songs beside the show: the jukebox plays them (into the session's silent sound server)
+# and its song list stays hidden.
+songs="$work/songs"
+mkdir -p "$songs"
+sox -n -r 22050 -c 1 "$songs/juk00001.wav" synth 8 sine 440 vol 0.2
+sox -n -r 22050 -c 1 "$songs/juk00002.wav" synth 8 sine 660 vol 0.2
 
 user_display=${DISPLAY:-}
 if [ -n "$user_display" ]; then
@@ -175,4 +153,4 @@ else
 fi
 # The session gives a private prefix (and, without DISPLAY, the display); the run happens inside.
 KELVANE_SCREEN=${KELVANE_SCREEN:-1024x768x24} \
-  scripts/wine-session.sh "$0" --in-session "$show" "$out" "$seconds" "$user_display" "$faces"
+  scripts/wine-session.sh "$0" --in-session "$show" "$out" "$seconds" "$user_display" "$songs"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the demo need, from Debian's packages, and builds
-# libjpeg-turbo (6b interface) static for both mingw-w64 targets into a cache folder.
+# Installs everything the build, the tests and the demo need, from Debian's packages; builds Wine's
+# X11 driver with one fault of Debian's build mended (an OpenGL child window's frames never reach
+# the X screen) into a private Wine tree, which the Wine session runs; and builds libjpeg-turbo
+# (6b interface) static for both mingw-w64 targets. Both go into a cache folder.
 # Idempotent: a second run checks and skips. Run as root on a fresh Debian bookworm machine.
 set -euo pipefail
 
 CACHE_DIR=${KELVANE_CACHE:-/var/cache/kelvane}
+SCRIPT_DIR=$(cd "$(dirname "$0")" && pwd)
 PACKAGES=(
   cmake ninja-build g++ pkg-config libgtest-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
@@ -12,6 +15,13 @@ PACKAGES=(
   wine wine64 xvfb x11-apps x11-utils xdotool imagemagick
   pulseaudio sox lame gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   mate-backgrounds nsis
+)
+
+# Wine's X11 driver from Debian's source package (step 2): the generators, configure, the X headers.
+PACKAGES+=(
+  autoconf autotools-dev flex bison make patch perl python3 libxml-libxml-perl khronos-api
+  libx11-dev libxext-dev libxcomposite-dev libxrender-dev libxrandr-dev libxi-dev libxcursor-dev
+  libxinerama-dev libxxf86vm-dev libxfixes-dev libgl-dev libvulkan-dev
 )
 
 step() { echo "setup: $*"; }
@@ -38,7 +48,211 @@ else
   step "all packages present"
 fi
 
-# 2. libjpeg-turbo for mingw, from the source package of the native version
+# apt-get source needs deb-src entries: derive them from the machine's own sources.
+ensure_source_entries() {
+  apt-get source --print-uris "$1" >/dev/null 2>&1 && return 0
+  step "adding deb-src entries derived from the existing apt sources"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    case "$f" in *kelvane-src.sources) continue ;; esac
+    grep -q '^Types:.*deb-src' "$f" && continue
+    sed -e 's/^Types:.*/Types: deb-src/' "$f"
+    echo
+  done > /etc/apt/sources.list.d/kelvane-src.sources
+  if [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > /etc/apt/sources.list.d/kelvane-src.list || true
+  fi
+  apt-get update -qq
+}
+
+# 2. Wine with a mended X11 driver, in a private tree
+#
+# Debian's Wine 8.0 gives an OpenGL child window's device context X drawable 0: the hunk of
+# debian/patches/warnings/uninitialized-variables.patch in X11DRV_GetDC (dlls/winex11.drv/window.c)
+# presets the drawable with the top-level window's, lets the ancestor loop overwrite it with 0 (a
+# child has no X window of its own) and then tests it against the top-level window, so the fallback
+# to the top-level window is never taken. Wine draws a GL child offscreen and copies every frame
+# into that drawable at SwapBuffers, and each copy fails: the scene area stays black on the screen.
+# This step rebuilds the driver's Unix library (winex11.so) from Debian's source package of the
+# installed Wine with that hunk reverted and nothing else changed, and places it in a tree of hard
+# links to the installed Wine (lib/wine, lib/<multiarch>/wine, share/wine), which
+# scripts/wine-session.sh runs. The system's Wine is not touched.
+WINE_MULTIARCH=x86_64-linux-gnu
+WINE_UNIX_DIR=/usr/lib/$WINE_MULTIARCH/wine/x86_64-unix
+MENDED_WINE_DIR=$CACHE_DIR/wine-mended
+
+# The same dynamic symbols and the same libraries loaded at run time as the installed driver: the
+# configuration found the same X extensions.
+same_driver_interface() {
+  local ours=$1 theirs=$WINE_UNIX_DIR/winex11.so kind
+  for kind in --defined-only --undefined-only; do
+    cmp -s <(nm -D "$kind" "$ours" | awk '{print $NF}' | sort) \
+           <(nm -D "$kind" "$theirs" | awk '{print $NF}' | sort) || return 1
+  done
+  cmp -s <(strings "$ours" | grep -E '^lib[A-Za-z0-9_+-]+\.so' | sort -u) \
+         <(strings "$theirs" | grep -E '^lib[A-Za-z0-9_+-]+\.so' | sort -u)
+}
+
+# Runs the GL child probe with the Wine of a tree on a private Xvfb and a throw-away prefix and
+# reads the X screen: the child's green must show in the middle, the parent's black outside it.
+probe_mended_wine() {
+  local tree=$1 work=$2 xvfb_pid probe_pid display pixels="" i
+  local bin=$tree/lib/wine
+  x86_64-w64-mingw32-gcc -O2 -Wall -mwindows -o "$work/gl_child_probe.exe" \
+    "$SCRIPT_DIR/gl_child_probe.c" -lopengl32 -lgdi32 || fail "compiling the GL child probe"
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for i in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  display=":$(tr -d '\n' <"$work/display")"
+  [ "$display" != ":" ] || { kill "$xvfb_pid"; fail "Xvfb did not start for the GL child probe"; }
+  (
+    export DISPLAY=$display WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all \
+      WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINESERVER=$bin/wineserver64
+    "$bin/wine64" "$work/gl_child_probe.exe" 60 </dev/null >/dev/null 2>&1 &
+    probe_pid=$!
+    # The first run boots the prefix (about 10 s); then the child draws ten frames a second.
+    for i in $(seq 240); do
+      pixels=$(xwd -root -display "$display" -silent 2>/dev/null |
+        convert xwd:- -format '%[hex:p{320,240}] %[hex:p{170,130}] %[hex:p{20,20}]' info: 2>/dev/null) || true
+      [ "$pixels" = "00FF00 00FF00 000000" ] && break
+      kill -0 "$probe_pid" 2>/dev/null || break
+      sleep 0.25
+    done
+    "$WINESERVER" -k 2>/dev/null || true
+    wait "$probe_pid" 2>/dev/null || true
+    echo "$pixels" >"$work/probe-pixels"
+  )
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  pixels=$(cat "$work/probe-pixels")
+  [ "$pixels" = "00FF00 00FF00 000000" ] ||
+    fail "the mended X11 driver does not show an OpenGL child window on the X screen (middle, child corner, parent: ${pixels:-no capture}; expected 00FF00 00FF00 000000)"
+}
+
+# Runs a function in a subshell that stops at its first failing command, with its output in a log;
+# a failure shows the log's end and fails setup with the message.
+logged() {
+  local log=$1 message=$2 rc
+  shift 2
+  set +e
+  (set -e; "$@") >"$log" 2>&1
+  rc=$?
+  set -e
+  [ "$rc" = 0 ] || { tail -20 "$log" >&2; fail "$message"; }
+}
+
+generate_wine_sources() {
+  cd "$1"
+  # The generated files of debian/rules that this library includes: the server protocol, the
+  # OpenGL and Vulkan driver interfaces.
+  ./debian/scripts/generate server/trace.generated make_requests
+  ./debian/scripts/generate server/request.generated make_requests
+  ./tools/make_requests
+  (cd dlls/opengl32 && ./make_opengl)
+  (cd dlls/winevulkan && ./make_vulkan -x /usr/share/vulkan/registry/vk.xml)
+  ln -sf /usr/share/misc/config.sub tools
+  ln -sf /usr/share/misc/config.guess tools
+  grep -E '^\s+ln -sf \.\./\.\./\S+\.svg \S+$' debian/rules | sed 's/^\s*//' | sh -e
+  # tools/make_unicode (minutes) writes Unicode tables for gdi32, dwrite, win32u and wineps and
+  # the nls files; none of them is part of this library, but the makefile generator scans every
+  # listed source, so empty stand-ins take their place.
+  local f
+  for f in $(sed -n '/^# main routine/,$p' tools/make_unicode | grep -oE '"dlls/[^"]+"' | tr -d '"'); do
+    case "$f" in *.c) ;; *.*) continue ;; *) f=$f.c ;; esac
+    [ -e "$f" ] || : >"$f"
+  done
+  for f in $(grep -oE '\S+\.nls' nls/Makefile.in); do [ -e "nls/$f" ] || : >"nls/$f"; done
+  autoreconf -f
+}
+
+configure_wine() {
+  cd "$1"
+  ./configure --enable-win64 --without-mingw --disable-tests --without-freetype --without-gettext
+}
+
+# The library links against the installed ntdll.so and win32u.so of the same version, which make
+# takes as they are (-o) instead of building them.
+make_x11_driver() {
+  cd "$1"
+  cp "$WINE_UNIX_DIR/ntdll.so" dlls/ntdll/ntdll.so
+  cp "$WINE_UNIX_DIR/win32u.so" dlls/win32u/win32u.so
+  make -j"$(nproc)" -o dlls/ntdll/ntdll.so -o dlls/win32u/win32u.so dlls/winex11.drv/winex11.so
+}
+
+# Hard links where the cache shares the file system with /usr, a copy elsewhere.
+link_or_copy() {
+  cp -al "$1" "$2" 2>/dev/null || { rm -rf "$2"; cp -a "$1" "$2"; }
+}
+
+build_mended_wine() {
+  local wine_version upstream stamp work src hunk
+  wine_version=$(dpkg-query -W -f='${source:Version}' libwine)   # e.g. 8.0~repack-4
+  upstream=${wine_version#*:}; upstream=${upstream%-*}            # e.g. 8.0~repack
+  stamp=$MENDED_WINE_DIR/.built-$wine_version
+  if [ -f "$stamp" ]; then
+    step "Wine $wine_version with the mended X11 driver already in $MENDED_WINE_DIR"
+    return 0
+  fi
+  need_root "building Wine's X11 driver"
+  mkdir -p "$CACHE_DIR"
+  ensure_source_entries "wine=$wine_version"
+
+  work=$CACHE_DIR/build-wine-x11
+  src=$work/wine-$upstream
+  rm -rf "$work"; mkdir -p "$work"
+  step "fetching source package wine=$wine_version"
+  (cd "$work" && apt-get source -qq "wine=$wine_version" >/dev/null 2>&1) || fail "apt-get source wine=$wine_version"
+  [ -f "$src/configure.ac" ] || fail "source package did not unpack into $src"
+  rm -f "$work"/*.tar.* "$work"/*.dsc
+
+  # That one hunk, taken from Debian's own patch and applied in reverse.
+  hunk=$work/x11drv-getdc.patch
+  awk '/^--- a\// { keep = ($2 == "a/dlls/winex11.drv/window.c") } keep' \
+    "$src/debian/patches/warnings/uninitialized-variables.patch" >"$hunk"
+  grep -q 'escape.drawable != top_window' "$hunk" ||
+    fail "wine $wine_version: uninitialized-variables.patch has no X11DRV_GetDC hunk to revert"
+  (cd "$src" && patch -R -p1 --quiet --no-backup-if-mismatch <"$hunk") ||
+    fail "wine $wine_version: the X11DRV_GetDC hunk does not revert cleanly"
+
+  step "generating the sources Wine's X11 driver needs"
+  logged "$work/generate.log" "generating Wine's sources" generate_wine_sources "$src"
+  step "configuring Wine $upstream (64-bit, Unix side only)"
+  logged "$work/configure.log" "configuring Wine" configure_wine "$src"
+  step "building winex11.so"
+  logged "$work/build.log" "building winex11.so" make_x11_driver "$src"
+  same_driver_interface "$src/dlls/winex11.drv/winex11.so" ||
+    fail "the rebuilt winex11.so differs from the installed one in its symbols or X libraries"
+
+  step "assembling the Wine tree (hard links to the installed Wine, the mended winex11.so)"
+  local tree=$work/tree
+  mkdir -p "$tree/lib/$WINE_MULTIARCH" "$tree/share"
+  link_or_copy /usr/lib/wine "$tree/lib/wine"
+  link_or_copy "/usr/lib/$WINE_MULTIARCH/wine" "$tree/lib/$WINE_MULTIARCH/wine"
+  ln -s /usr/share/wine "$tree/share/wine"
+  # Unlink first: the name is a hard link to the system's file.
+  rm -f "$tree/lib/$WINE_MULTIARCH/wine/x86_64-unix/winex11.so"
+  strip --strip-unneeded -o "$tree/lib/$WINE_MULTIARCH/wine/x86_64-unix/winex11.so" \
+    "$src/dlls/winex11.drv/winex11.so"
+
+  step "probing: an OpenGL child window on the X screen"
+  probe_mended_wine "$tree" "$work"
+
+  rm -rf "$MENDED_WINE_DIR"
+  mv "$tree" "$MENDED_WINE_DIR"
+  touch "$MENDED_WINE_DIR/.built-$wine_version"
+  rm -rf "$work"
+  step "Wine $wine_version with the mended X11 driver ready in $MENDED_WINE_DIR"
+}
+
+# Two setups at once (worktrees of one machine) build the tree once: the second waits here.
+if [ "$(id -u)" = 0 ]; then
+  mkdir -p "$CACHE_DIR"
+  exec 9>"$CACHE_DIR/.wine-mended.lock"
+  flock 9
+fi
+build_mended_wine
+
+# 3. libjpeg-turbo for mingw, from the source package of the native version
 jpeg_version=$(dpkg-query -W -f='${Version}' libjpeg62-turbo-dev)   # e.g. 1:2.1.5-2
 upstream=${jpeg_version#*:}; upstream=${upstream%-*}                  # e.g. 2.1.5
 stamp_of() { echo "$CACHE_DIR/libjpeg-turbo-$1/.built-$jpeg_version"; }
@@ -56,21 +270,7 @@ fi
 need_root "fetching the libjpeg-turbo source package"
 mkdir -p "$CACHE_DIR"
 
-# apt-get source needs deb-src entries: derive them from the machine's own sources.
-if ! apt-get source --print-uris "libjpeg-turbo=$jpeg_version" >/dev/null 2>&1; then
-  step "adding deb-src entries derived from the existing apt sources"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] || continue
-    case "$f" in *kelvane-src.sources) continue ;; esac
-    grep -q '^Types:.*deb-src' "$f" && continue
-    sed -e 's/^Types:.*/Types: deb-src/' "$f"
-    echo
-  done > /etc/apt/sources.list.d/kelvane-src.sources
-  if [ -f /etc/apt/sources.list ]; then
-    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > /etc/apt/sources.list.d/kelvane-src.list || true
-  fi
-  apt-get update -qq
-fi
+ensure_source_entries "libjpeg-turbo=$jpeg_version"
 
 src_root="$CACHE_DIR/src"
 src_dir="$src_root/libjpeg-turbo-$upstream"

@@ -1,21 +1,36 @@
 #!/usr/bin/env bash
-# Runs one command inside a Wine session of its own: a private Xvfb display on a free number and a
-# private Wine prefix (a copy of a prefix booted once and cached under build/wine/), with a
-# persistent wineserver, and a private PulseAudio server with one null sink (sound plays in real time
-# without a sound card). All three are stopped at the end, also on failure or interrupt; nothing else
-# is touched. Inside, DISPLAY, WINEPREFIX, PULSE_SERVER and KELVANE_WINE_SESSION are set.
+# Runs one command inside a Wine session of its own: a private Xvfb display on a free number, a
+# private Wine prefix (a copy of a prefix booted once and cached under build/wine/) with a persistent
+# wineserver, and a private PulseAudio server with one null sink (sound plays in real time without a
+# sound card). Wine is the tree that scripts/setup.sh makes (see below). All three are stopped at the
+# end, also on failure or interrupt; nothing else is touched. Inside, DISPLAY, WINE, WINESERVER,
+# WINEPREFIX, PULSE_SERVER and KELVANE_WINE_SESSION are set.
 #
 #   scripts/wine-session.sh COMMAND [ARGS...]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 wine_dir=${KELVANE_WINE_DIR:-$root/build/wine}
-export WINE=${WINE:-/usr/lib/wine/wine64}
-export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
-[ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
-export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 say() { echo "wine-session: $*" >&2; }
+
+# Wine runs from the tree that scripts/setup.sh makes: the installed Wine, hard-linked, with its X11
+# driver rebuilt so that an OpenGL child window's frames reach the X screen (Debian's own build
+# leaves them black). WINE and WINESERVER set by the caller are used as they are.
+if [ -z "${WINE:-}" ]; then
+  wine_version=$(dpkg-query -W -f='${source:Version}' libwine 2>/dev/null) || wine_version=""
+  mended=${KELVANE_CACHE:-/var/cache/kelvane}/wine-mended
+  if [ -z "$wine_version" ] || [ ! -f "$mended/.built-$wine_version" ]; then
+    say "no Wine with the mended X11 driver for Wine ${wine_version:-(not installed)} in $mended: run scripts/setup.sh"
+    exit 1
+  fi
+  WINE=$mended/lib/wine/wine64
+  WINESERVER=$mended/lib/wine/wineserver64
+fi
+export WINE
+export WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver64}
+[ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
+export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 xvfb_pid=""
 prefix=""

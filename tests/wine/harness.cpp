@@ -529,6 +529,115 @@ Screenshot CaptureScreen()
     return shot;
 }
 
+// ---- the X screen ------------------------------------------------------------------------------
+
+// Wine's own kernel32 export: the Unix path of a DOS path, in memory of the process heap.
+static std::string UnixPathOf(const std::string& dosPath)
+{
+    using Convert = char*(CDECL*)(const WCHAR*);
+    const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert)
+        return "";
+    std::wstring wide(dosPath.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, dosPath.c_str(), -1, &wide[0], int(wide.size()));
+    if (n <= 0)
+        return "";
+    char* unixPath = convert(wide.c_str());
+    if (!unixPath)
+        return "";
+    std::string result = unixPath;
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
+}
+
+static uint32_t BigEndian32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// The 8 bits of a colour channel under its mask (a mask of 8 contiguous bits, as on a 24-bit
+// TrueColor screen).
+static uint32_t Channel(uint32_t value, uint32_t mask)
+{
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!(mask & (1u << shift)))
+        ++shift;
+    return ((value & mask) >> shift) & 0xFF;
+}
+
+// An X window dump of a ZPixmap image of 24 or 32 bits per pixel: 32 when the screen is read in
+// one piece, 24 when xwd composes it from windows of several visuals (a GL window among them).
+// Anything else gives an empty shot.
+static Screenshot ParseXwd(const std::vector<uint8_t>& bytes)
+{
+    Screenshot shot;
+    const size_t kHeaderFields = 25;
+    if (bytes.size() < kHeaderFields * 4)
+        return shot;
+    uint32_t field[kHeaderFields];
+    for (size_t i = 0; i < kHeaderFields; ++i)
+        field[i] = BigEndian32(&bytes[i * 4]);
+    const uint32_t headerSize = field[0], format = field[2], width = field[4], height = field[5];
+    const uint32_t msbFirst = field[7], bitsPerPixel = field[11], bytesPerLine = field[12];
+    const uint32_t redMask = field[14], greenMask = field[15], blueMask = field[16];
+    const uint32_t colours = field[19];
+    const uint32_t bytesPerPixel = bitsPerPixel / 8;
+    const uint64_t start = uint64_t(headerSize) + uint64_t(colours) * 12;
+    if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 || height == 0 ||
+        width > 16384 || height > 16384 || bytesPerLine < width * bytesPerPixel ||
+        start + uint64_t(bytesPerLine) * height > bytes.size())
+        return shot;
+    shot.Width = int(width);
+    shot.Height = int(height);
+    shot.Pixels.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = &bytes[size_t(start) + size_t(y) * bytesPerLine];
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = row + size_t(x) * bytesPerPixel;
+            uint32_t value = 0;
+            for (uint32_t i = 0; i < bytesPerPixel; ++i)
+                value |= uint32_t(p[msbFirst ? i : bytesPerPixel - 1 - i]) << (8 * (bytesPerPixel - 1 - i));
+            shot.Pixels[size_t(y) * width + x] = (Channel(value, redMask) << 16) |
+                                                 (Channel(value, greenMask) << 8) |
+                                                 Channel(value, blueMask);
+        }
+    }
+    return shot;
+}
+
+Screenshot CaptureXScreen()
+{
+    static int count = 0;
+    const std::string dump = CaseDir() + "xscreen" + std::to_string(++count) + ".xwd";
+    const std::string unixDump = UnixPathOf(dump);
+    if (unixDump.empty() || unixDump.find('\'') != std::string::npos)
+        return {};
+    DeleteFileA(dump.c_str());
+    // Wine starts a Unix program from CreateProcess but hands back no process to wait for: the
+    // dump is written under another name and renamed when it is complete.
+    std::string command = "/bin/sh -c \"/usr/bin/xwd -root -silent > '" + unixDump +
+                          ".part' && /bin/mv '" + unixDump + ".part' '" + unixDump + "'\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info))
+        return {};
+    if (info.hThread)
+        CloseHandle(info.hThread);
+    if (info.hProcess)
+        CloseHandle(info.hProcess);
+    const DWORD begin = GetTickCount();
+    while (!FileExists(dump) && GetTickCount() - begin < 10000)
+        Sleep(20);
+    const Screenshot shot = ParseXwd(ReadFileBytes(dump));
+    DeleteFileA(dump.c_str());
+    return shot;
+}
+
 Colour ColourOf(uint32_t pixel)
 {
     return {int((pixel >> 16) & 0xFF), int((pixel >> 8) & 0xFF), int(pixel & 0xFF)};

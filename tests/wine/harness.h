@@ -187,6 +187,10 @@ struct Screenshot {
     bool SavePpm(const std::string& path) const;   // for looking at a failure
 };
 Screenshot CaptureScreen();
+// The screen as the X server holds it (xwd -root, run as a Unix program): what a user sees,
+// including OpenGL frames that reach the display only through the X11 driver. Empty (Width 0)
+// when it cannot be read.
+Screenshot CaptureXScreen();
 
 struct Colour {
     int R, G, B;

@@ -11,7 +11,8 @@ foreach(group_file ${KELVANE_WINE_GROUPS})
   set_tests_properties(wine.${group} PROPERTIES LABELS wine TIMEOUT 300 RESOURCE_LOCK display)
 endforeach()
 
-# The Windows programs of both builds import only system DLLs and have the right machine type.
+# The Windows programs of both builds import only system DLLs and have the right machine type, and
+# the saver of each exports its two procedures by name.
 foreach(build win64:x86-64 win32:i386)
   string(REPLACE ":" ";" parts ${build})
   list(GET parts 0 name)
@@ -19,6 +20,9 @@ foreach(build win64:x86-64 win32:i386)
   add_test(NAME static.${name}_imports
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-imports.sh ${CMAKE_SOURCE_DIR}/build/${name} ${arch})
   set_tests_properties(static.${name}_imports PROPERTIES LABELS static)
+  add_test(NAME static.${name}_exports
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-exports.sh ${CMAKE_SOURCE_DIR}/build/${name} ${arch})
+  set_tests_properties(static.${name}_exports PROPERTIES LABELS static)
 endforeach()
 
 # The setup programs that wine.setup installs, made in the test run by this build's kvpack from the

@@ -16,7 +16,6 @@ RECT ClientInScreen(HWND window)
     return r;
 }
 
-bool IsWhite(uint32_t pixel) { return Near(pixel, {255, 255, 255}, 60); }
 bool IsBlack(uint32_t pixel) { return Near(pixel, {0, 0, 0}, 30); }
 
 // The leftmost column of the rows [top, bottom) that holds a white pixel; -1 when none does.
@@ -27,15 +26,6 @@ int LeftmostWhite(const Screenshot& shot, int top, int bottom)
             if (IsWhite(shot.At(x, y)))
                 return x;
     return -1;
-}
-
-int CountWhite(const Screenshot& shot, int top, int bottom)
-{
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < shot.Width; ++x)
-            n += IsWhite(shot.At(x, y)) ? 1 : 0;
-    return n;
 }
 
 }  // namespace

@@ -22,36 +22,47 @@ struct SaverShow {
     bool WriteShow = true;  // false: the program without its show file
 };
 
+// The show of a SaverShow: a spinning card (or solid) of small Marked test pictures.
+inline ShowSpec SaverShowSpec(const std::string& name, const SaverShow& show)
+{
+    ShowSpec spec;
+    spec.Header.FaceCount = static_cast<int8_t>(show.Faces);
+    spec.Header.SpinStepY = 2;
+    spec.Header.PauseSeconds = 3;
+    spec.Header.TurnStep = -3;
+    spec.Banner = show.Banner;
+    spec.Title = "Host Test " + name;
+    for (int i = 0; i < show.Pictures; ++i) {
+        TestPictureSpec picture;
+        picture.Width = 128;
+        picture.Height = 96;
+        picture.Index = i;
+        std::string error;
+        spec.Streams.push_back(MakeTestJpeg(picture, &error));
+        REQUIRE(!spec.Streams.back().empty());
+        ShowPictureEntry entry;
+        entry.Stream = i;
+        spec.Entries.push_back(entry);
+    }
+    return spec;
+}
+
 // A saver "<name>.scr" in its own folder of the case, with "<name>.dat" beside it. The data folder
 // lookup records an uninstall key for the name: the guard removes it at the end of the case.
 class InstalledSaver {
 public:
     InstalledSaver(const std::string& name, const SaverShow& show = {})
+        : InstalledSaver(name, show.WriteShow ? SaverShowSpec(name, show) : ShowSpec{}, show.WriteShow)
+    {
+    }
+    // With a show of the caller's own, or none beside the program (`writeShow` false).
+    InstalledSaver(const std::string& name, const ShowSpec& spec, bool writeShow = true)
         : name_(name), key_(HKEY_LOCAL_MACHINE, UninstallKey(name))
     {
         folder_ = CaseDir() + "saver\\";
         REQUIRE(MakeDirs(folder_));
         REQUIRE(CopyFileTo(ProgramPath("kelvane.scr"), Program()));
-        if (show.WriteShow) {
-            ShowSpec spec;
-            spec.Header.FaceCount = static_cast<int8_t>(show.Faces);
-            spec.Header.SpinStepY = 2;
-            spec.Header.PauseSeconds = 3;
-            spec.Header.TurnStep = -3;
-            spec.Banner = show.Banner;
-            spec.Title = "Host Test " + name;
-            for (int i = 0; i < show.Pictures; ++i) {
-                TestPictureSpec picture;
-                picture.Width = 128;
-                picture.Height = 96;
-                picture.Index = i;
-                std::string error;
-                spec.Streams.push_back(MakeTestJpeg(picture, &error));
-                REQUIRE(!spec.Streams.back().empty());
-                ShowPictureEntry entry;
-                entry.Stream = i;
-                spec.Entries.push_back(entry);
-            }
+        if (writeShow) {
             std::string error;
             const std::vector<uint8_t> bytes = BuildShowFile(spec, &error);
             REQUIRE(!bytes.empty());
@@ -218,6 +229,21 @@ inline HWND CreatePreviewPane(const char* className, WNDPROC procedure, int widt
 inline std::string HandleText(HWND window)
 {
     return std::to_string(reinterpret_cast<uintptr_t>(window));
+}
+
+// ---- the banner on a screenshot ----------------------------------------------------------------
+
+// The banner's text: white, give or take the edges of its letters.
+inline bool IsWhite(uint32_t pixel) { return Near(pixel, {255, 255, 255}, 60); }
+
+// How many white pixels the rows [top, bottom) hold.
+inline int CountWhite(const Screenshot& shot, int top, int bottom)
+{
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < shot.Width; ++x)
+            n += IsWhite(shot.At(x, y)) ? 1 : 0;
+    return n;
 }
 
 }  // namespace hosttest

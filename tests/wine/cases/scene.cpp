@@ -5,39 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "harness.h"
-#include "show_writer.h"
-#include "test_picture.h"
+#include "scene_support.h"
 
 using namespace kvtest;
+using namespace scenetest;
 
 namespace {
-
-const int kWidth = 640;
-const int kHeight = 480;   // the aspect quotient 640 / 480 is 1
-const int kTolerance = 48;
-
-// A show of Marked test pictures: entry i shows picture pictures[i], or has no picture when that
-// is -1, or points at bytes that are no JPEG stream when it is -2.
-ShowSpec MakeShow(const ShowHeader& header, const std::vector<int>& pictures, int side = 64)
-{
-    ShowSpec show;
-    show.Header = header;
-    show.Title = "Scene Case";
-    for (int picture : pictures) {
-        if (picture < 0) {
-            show.Entries.push_back({-1, picture == -2 ? 100 : 0, 0});
-            continue;
-        }
-        TestPictureSpec spec;
-        spec.Width = side;
-        spec.Height = side;
-        spec.Index = picture;
-        show.Streams.push_back(MakeTestJpeg(spec));
-        show.Entries.push_back({int(show.Streams.size()) - 1, 0, 0});
-    }
-    return show;
-}
 
 long FieldNumber(const std::string& output, const std::string& name)
 {
@@ -81,55 +54,6 @@ Screenshot ReadFrame(const std::string& path)
         frame.Pixels.push_back((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
     }
     return frame;
-}
-
-// Where a point of eye space lands in the frame: 55 degrees of vertical field of view, the aspect
-// quotient 1, y counted from the top.
-struct Pixel {
-    int X, Y;
-};
-Pixel Project(double x, double y, double z, int width = kWidth, int height = kHeight)
-{
-    const double f = 1 / std::tan(55.0 / 2 * 3.14159265358979 / 180);
-    const double ndcX = f * x / -z, ndcY = f * y / -z;
-    return {int(std::lround((ndcX + 1) / 2 * width)), int(std::lround((1 - ndcY) / 2 * height))};
-}
-
-Colour PictureColour(int index)
-{
-    const Rgb c = TestPictureColour(index);
-    return {c.r, c.g, c.b};
-}
-
-const Colour kWhite = {255, 255, 255};
-const Colour kBlack = {0, 0, 0};
-
-void Probe(const Screenshot& frame, Pixel at, Colour expected, const std::string& what)
-{
-    if (at.X < 0 || at.Y < 0 || at.X >= frame.Width || at.Y >= frame.Height) {
-        ReportFailure(__FILE__, __LINE__, what + ": probe outside the frame");
-        return;
-    }
-    const uint32_t pixel = frame.At(at.X, at.Y);
-    if (!Near(pixel, expected, kTolerance)) {
-        std::ostringstream out;
-        out << what << " at (" << at.X << "," << at.Y << ") is " << ColourOf(pixel) << ", expected "
-            << expected;
-        ReportFailure(__FILE__, __LINE__, out.str());
-    }
-}
-
-// A Marked picture facing the eye, centred at (x, y, z) with half side h: the mark in its top-left
-// quarter, its colour in the other three quarters and at its centre.
-void CheckPicture(const Screenshot& frame, double x, double y, double z, double h, int index,
-                  const std::string& what)
-{
-    const double q = 0.75 * h;
-    Probe(frame, Project(x - q, y + q, z), kWhite, what + ", mark top-left");
-    Probe(frame, Project(x + q, y + q, z), PictureColour(index), what + ", top-right");
-    Probe(frame, Project(x - q, y - q, z), PictureColour(index), what + ", bottom-left");
-    Probe(frame, Project(x + q, y - q, z), PictureColour(index), what + ", bottom-right");
-    Probe(frame, Project(x + 0.1 * h, y - 0.1 * h, z), PictureColour(index), what + ", centre");
 }
 
 // A face lit by the light in front of it and textured by nothing: an even grey.
