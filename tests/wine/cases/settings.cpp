@@ -2,6 +2,7 @@
 // file, what OK and Cancel store and return, the display settings it opens when it has no owner,
 // the caption it paints, and the three information dialogs behind its buttons.
 #include "harness.h"
+#include "host_support.h"
 #include "show_writer.h"
 
 using namespace kvtest;
@@ -82,11 +83,12 @@ public:
     void SetSound(DWORD value) const { REQUIRE(RegSetDword(HKEY_CURRENT_USER, Key(), "Sound", value)); }
     bool Sound(DWORD* value) const { return RegGetDword(HKEY_CURRENT_USER, Key(), "Sound", value); }
     std::string ControlPanelLog() const { return folder_ + "control_ran.txt"; }
+    std::string Program() const { return folder_ + name_ + ".scr"; }
 
     // Starts configure mode with these arguments and waits for the dialog.
     HWND Open(Process& process, const std::string& arguments, const std::string& caption) const
     {
-        REQUIRE(process.Start(Quote(folder_ + name_ + ".scr") + arguments, folder_));
+        REQUIRE(process.Start(Quote(Program()) + arguments, folder_));
         HWND dialog = WaitForDialog(caption.c_str(), process.Id());
         REQUIRE(dialog);
         return dialog;
@@ -402,4 +404,52 @@ KV_CASE(each_information_dialog_opens_from_its_button_and_closes_with_ok_and_esc
     }
     Click(dialog, IDCANCEL);
     CHECK_EQ(EndCode(run), 2);
+}
+
+// A title too long for a key name of its own (256 to 259 characters, and longer ones, which the
+// show file may hold): the dialog stores the choice under the key the scene reads, so a cleared box
+// keeps the songs silent in the next full-screen run.
+KV_CASE(a_title_too_long_for_a_key_still_carries_the_sound_choice_to_the_saver)
+{
+    for (size_t length : {257u, 300u}) {
+        KV_INFO("title of " + std::to_string(length) + " characters");
+        SaverSetup setup;
+        setup.Title = std::string(length - 1, 'T') + "x";
+        setup.Songs = true;
+        SettingsSaver saver("KV Settings Long " + std::to_string(length), setup);
+        // The key holds 255 characters from the settings key's root on.
+        const std::string key = (kSettingsKey + setup.Title).substr(0, 255);
+        RegistryKeyGuard guard(HKEY_CURRENT_USER, key);
+        const std::string program = saver.Program();
+        OwnerWindow owner;
+        for (DWORD expected : {1u, 0u}) {
+            KV_INFO("the box " + std::string(expected ? "kept" : "cleared"));
+            Process dialogRun;
+            REQUIRE(dialogRun.Start(Quote(program) + owner.Switch()));
+            HWND dialog = WaitForDialog(nullptr, dialogRun.Id());
+            REQUIRE(dialog);
+            CHECK_EQ(ItemText(dialog, kTitleText), setup.Title.substr(0, 259));
+            // What the last OK stored shows again.
+            CHECK(Checked(dialog));
+            if (expected == 0)
+                Click(dialog, kEnableSound);
+            PumpMessages(100);
+            Click(dialog, IDOK);
+            CHECK_EQ(EndCode(dialogRun), 1);
+            DWORD sound = 99;
+            CHECK(RegGetDword(HKEY_CURRENT_USER, key, "Sound", &sound));
+            CHECK_EQ(sound, expected);
+
+            // The saver full screen: its scene keeps a song list only when songs are to play.
+            Process run;
+            REQUIRE(run.Start(Quote(program) + " /s"));
+            HWND host = hosttest::WaitForHost(run);
+            REQUIRE(host);
+            HWND scene = nullptr;
+            REQUIRE(PumpUntil([&] { return (scene = hosttest::SceneOf(host)) != nullptr; }, 5000));
+            PumpMessages(300);
+            CHECK_EQ(FindWindowExA(scene, nullptr, "ListBox", "For Songs") != nullptr, expected == 1);
+            run.Kill();
+        }
+    }
 }
