@@ -1,6 +1,8 @@
 // The settings dialog through the saver program's configure mode: what it shows from the show
 // file, what OK and Cancel store and return, the display settings it opens when it has no owner,
 // the caption it paints, and the three information dialogs behind its buttons.
+#include <cstring>
+
 #include "harness.h"
 #include "host_support.h"
 #include "show_writer.h"
@@ -111,6 +113,22 @@ int EndCode(Process& process, DWORD timeoutMs = 10000)
     DWORD code = 0;
     process.Wait(0, &code);
     return static_cast<int>(code);
+}
+
+// A quarter of a second of silence as a song: 16-bit mono PCM at 8000 samples a second.
+std::vector<uint8_t> SilentWave()
+{
+    const uint32_t dataBytes = 4000;
+    std::vector<uint8_t> wave(44 + dataBytes, 0);
+    const uint32_t fields[][2] = {{4, 36 + dataBytes}, {16, 16}, {20, 1 | (1u << 16)}, {24, 8000},
+                                  {28, 16000},         {32, 2 | (16u << 16)},         {40, dataBytes}};
+    std::memcpy(wave.data(), "RIFF", 4);
+    std::memcpy(wave.data() + 8, "WAVEfmt ", 8);
+    std::memcpy(wave.data() + 36, "data", 4);
+    for (const auto& field : fields)
+        for (int i = 0; i < 4; ++i)
+            wave[field[0] + i] = static_cast<uint8_t>(field[1] >> (8 * i));
+    return wave;
 }
 
 std::string ItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
@@ -415,8 +433,9 @@ KV_CASE(a_title_too_long_for_a_key_still_carries_the_sound_choice_to_the_saver)
         KV_INFO("title of " + std::to_string(length) + " characters");
         SaverSetup setup;
         setup.Title = std::string(length - 1, 'T') + "x";
-        setup.Songs = true;
         SettingsSaver saver("KV Settings Long " + std::to_string(length), setup);
+        REQUIRE(WriteFileBytes(CaseDir() + "KV Settings Long " + std::to_string(length) + "\\juk00001.wav",
+                               SilentWave()));
         // The key holds 255 characters from the settings key's root on.
         const std::string key = (kSettingsKey + setup.Title).substr(0, 255);
         RegistryKeyGuard guard(HKEY_CURRENT_USER, key);
@@ -452,4 +471,35 @@ KV_CASE(a_title_too_long_for_a_key_still_carries_the_sound_choice_to_the_saver)
             run.Kill();
         }
     }
+}
+
+// A program that loads the saver as a module and runs its exported dialog: the dialog shows the show
+// of the module that holds it, not one named after the program that runs it (which has a show file
+// of its own name beside it here).
+KV_CASE(the_exported_dialog_shows_the_show_of_the_module_that_holds_it)
+{
+    SaverSetup setup;
+    setup.Title = "KV Module Show";
+    SettingsSaver saver("KV Module Saver", setup);
+    const std::string hostFolder = CaseDir() + "host\\";
+    REQUIRE(MakeDirs(hostFolder));
+    REQUIRE(CopyFileTo(ProgramPath("config_host.exe"), hostFolder + "config_host.exe"));
+    RegistryKeyGuard hostKey(HKEY_LOCAL_MACHINE, UninstallKey("config_host"));
+    ShowSpec decoy;
+    decoy.Title = "KV Host Program Show";
+    decoy.Description = "The show of the running program.";
+    std::string error;
+    const std::vector<uint8_t> bytes = BuildShowFile(decoy, &error);
+    REQUIRE(!bytes.empty());
+    REQUIRE(WriteFileBytes(hostFolder + "config_host.dat", bytes));
+
+    Process run;
+    REQUIRE(run.Start(Quote(hostFolder + "config_host.exe") + " " + Quote(saver.Program()), hostFolder));
+    HWND dialog = WaitForDialog(nullptr, run.Id());
+    REQUIRE(dialog);
+    CHECK_EQ(WindowText(dialog), std::string("KV Module Show Screen Saver"));
+    CHECK_EQ(ItemText(dialog, kTitleText), setup.Title);
+    CHECK_EQ(ItemText(dialog, kDescription), setup.Description);
+    Click(dialog, IDCANCEL);
+    CHECK_EQ(EndCode(run), 2);
 }
