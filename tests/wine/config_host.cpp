@@ -1,9 +1,14 @@
 // A program that hosts savers: it loads a saver program as a module and runs the module's exported
-// settings dialog (template 2003) itself, with no owner. The platform maps an executable module
+// settings dialog (template 2003) itself, with no owner; or makes a window of its own class (of the
+// module's instance) whose procedure is the module's exported ScreenSaverProc, the way a saver's
+// host window is made, and reports whether the procedure accepted its creation. The platform maps
+// an executable module
 // without binding its imports (as if DONT_RESOLVE_DLL_REFERENCES were given) and without
 // relocating it, so the host binds the imports the way the loader binds a library's before it
 // calls into the module, and is itself linked away from the module's base address.
-//   config_host.exe SAVER.scr      exit code: the dialog's result, or 100 + the step that failed
+//   config_host.exe SAVER.scr            exit code: the dialog's result
+//   config_host.exe --window SAVER.scr   exit code: 0 when the window was made, 1 when refused
+// A step that fails before ends the program with 100 + the step.
 #include <windows.h>
 
 namespace {
@@ -47,17 +52,38 @@ bool BindImports(HMODULE module)
     return true;
 }
 
+// A small popup window whose procedure is the module's ScreenSaverProc; true when it was made.
+bool MakeSaverWindow(HMODULE saver)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = reinterpret_cast<WNDPROC>(
+        reinterpret_cast<void (*)()>(GetProcAddress(saver, "ScreenSaverProc")));
+    windowClass.hInstance = saver;
+    windowClass.lpszClassName = "KvHostedSaver";
+    if (!windowClass.lpfnWndProc || !RegisterClassA(&windowClass))
+        return false;
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "hosted saver", WS_POPUP, 0, 0, 64, 48,
+                                  nullptr, nullptr, saver, nullptr);
+    if (!window)
+        return false;
+    DestroyWindow(window);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const bool window = argc == 3 && lstrcmpA(argv[1], "--window") == 0;
+    if (argc != 2 && !window)
         return 101;
-    HMODULE saver = LoadLibraryA(argv[1]);
+    HMODULE saver = LoadLibraryA(argv[argc - 1]);
     if (!saver)
         return 102;
     if (!BindImports(saver))
         return 103;
+    if (window)
+        return MakeSaverWindow(saver) ? 0 : 1;
     const auto dialogProc = reinterpret_cast<DLGPROC>(
         reinterpret_cast<void (*)()>(GetProcAddress(saver, "ScreenSaverConfigureDialog")));
     if (!dialogProc)

@@ -475,7 +475,7 @@ KV_CASE(a_title_too_long_for_a_key_still_carries_the_sound_choice_to_the_saver)
 
 // A program that loads the saver as a module and runs its exported dialog: the dialog shows the show
 // of the module that holds it, not one named after the program that runs it (which has a show file
-// of its own name beside it here).
+// of its own name beside it here). The same for the exported saver procedure.
 KV_CASE(the_exported_dialog_shows_the_show_of_the_module_that_holds_it)
 {
     SaverSetup setup;
@@ -502,4 +502,14 @@ KV_CASE(the_exported_dialog_shows_the_show_of_the_module_that_holds_it)
     CHECK_EQ(ItemText(dialog, kDescription), setup.Description);
     Click(dialog, IDCANCEL);
     CHECK_EQ(EndCode(run), 2);
+
+    // The saver procedure in a window of the host's own (of the module's instance) reads the banner
+    // of the same show; without it, it refuses the window's creation.
+    REQUIRE(DeleteFileA((hostFolder + "config_host.dat").c_str()));
+    RunOptions options;
+    options.Directory = hostFolder;
+    const RunResult hosted =
+        Run(Quote(hostFolder + "config_host.exe") + " --window " + Quote(saver.Program()), options);
+    REQUIRE(hosted.Started);
+    CHECK_EQ(hosted.ExitCode, 0u);
 }
