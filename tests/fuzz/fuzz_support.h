@@ -27,11 +27,29 @@
         }                                                                                      \
     } while (0)
 
-// A file path of this process, in /dev/shm when there is one (no disk traffic per input).
+// The scratch paths handed out; removed (last first, so a folder after its files) when the run
+// ends normally. A run that stops on a finding leaves them.
+inline std::vector<std::string>& ScratchPaths()
+{
+    static auto* const paths = new std::vector<std::string>;
+    return *paths;
+}
+
+inline void RemoveScratchPaths()
+{
+    for (auto path = ScratchPaths().rbegin(); path != ScratchPaths().rend(); ++path)
+        std::remove(path->c_str());
+}
+
+// A file (or folder) path of this process, in /dev/shm when there is one (no disk traffic per
+// input).
 inline std::string ScratchPath(const char* name)
 {
+    if (ScratchPaths().empty())
+        std::atexit(RemoveScratchPaths);
     const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(folder) + "/kvfuzz-" + std::to_string(getpid()) + "-" + name;
+    ScratchPaths().push_back(std::string(folder) + "/kvfuzz-" + std::to_string(getpid()) + "-" + name);
+    return ScratchPaths().back();
 }
 
 inline void WriteScratchFile(const std::string& path, const uint8_t* data, size_t size)
