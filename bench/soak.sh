@@ -2,11 +2,13 @@
 # The saver's soak: a book of 4032 x 3024 photographs (Debian's MATE nature desktop photographs,
 # scaled and cropped with ImageMagick) with two songs, played full screen by the real saver under
 # Wine for MINUTES (default 60), with a pause of 1 s, so that the book reloads its four pictures
-# every few seconds. Every minute it samples the saver's process: working set, private bytes and
-# handle count (through the system, bench/process_sample.cpp), and the files in the temporary
-# folder. It prints every sample, the first and the last, and the drift per hour (the slope of a
-# straight line fitted through the samples from the second minute on, so that the start-up does
-# not count). Runs under nice -n 19, in a Wine session of its own.
+# every few seconds. It reads the saver's working set, private bytes and handle count (through the
+# system, bench/process_sample.cpp) and the files in the temporary folder every 5 s, and keeps one
+# sample a minute: the median figures of the minute (the level while a page turns, since the
+# figures swing with the reload cycle) and the most temporary files. It prints every sample, the
+# first and the last, and the drift per hour (the slope of a straight line fitted through the
+# samples from the second minute on, so that the start-up does not count). Runs under nice -n 19,
+# in a Wine session of its own.
 #
 #   bench/soak.sh [MINUTES]
 set -euo pipefail
@@ -30,19 +32,38 @@ if [ "${1:-}" = "--in-session" ]; then
 
   cd "$folder"
   start_full_screen "$saver_name" 30
-  say "playing; a sample every minute for $minutes minutes"
+  say "playing; a sample for each of $minutes minutes"
 
   start=$(date +%s)
-  for minute in $(seq 0 "$minutes"); do
-    # Sample at whole minutes after the window appeared.
-    now=$(date +%s); due=$((start + minute * 60))
-    [ "$now" -lt "$due" ] && sleep $((due - now))
-    kill -0 "$saver_pid" 2>/dev/null || fail "the saver ended after $minute minutes"
-    line=$(cd "$WINEPREFIX/drive_c" && "$WINE" 'C:\process_sample.exe' "$saver_name.scr" | tr -d '\r') ||
-      fail "could not sample the saver at minute $minute"
-    files=$(find "$temp" -maxdepth 1 -type f -printf '%f\n' | sort | tr '\n' ' ')
-    count=$(find "$temp" -maxdepth 1 -type f | wc -l)
-    echo "$minute $line TempFiles=$count Names=${files% }" | tee -a "$samples"
+  for minute in $(seq 1 "$minutes"); do
+    # The figures swing with the book's reload cycle (a turn, the pause, four decodes of some
+    # 36 MB each: several seconds; the slots are emptied, then filled above the level of the turn):
+    # a reading every 5 s, and the median of the minute is the level while the page turns, which a
+    # leak raises. Temporary files: the most seen in the minute.
+    readings=""
+    while [ "$(date +%s)" -lt $((start + minute * 60)) ]; do
+      kill -0 "$saver_pid" 2>/dev/null || fail "the saver ended in minute $minute"
+      readings+=$(cd "$WINEPREFIX/drive_c" && "$WINE" 'C:\process_sample.exe' "$saver_name.scr" | tr -d '\r') ||
+        fail "could not sample the saver in minute $minute"
+      files=$(find "$temp" -maxdepth 1 -type f -printf '%f\n' | sort | tr '\n' ' ')
+      count=$(find "$temp" -maxdepth 1 -type f | wc -l)
+      readings+=$'\n'"TempFiles=$count Names=${files% }"$'\n'
+      sleep 5
+    done
+    line=$(awk -F'[= ]' '
+      function median(v, count,   i, j, x) {
+        for (i = 2; i <= count; ++i)
+          for (j = i; j > 1 && v[j - 1] > v[j]; --j) { x = v[j]; v[j] = v[j - 1]; v[j - 1] = x }
+        return v[int((count + 1) / 2)]
+      }
+      /^WorkingSet=/ { ++n; ws[n] = $2; pb[n] = $4; h[n] = $6 }
+      /^TempFiles=/ { if ($2 > t) { t = $2; names = $0; sub(/^TempFiles=[0-9]+ Names=/, "", names) } }
+      END {
+        printf "WorkingSet=%.0f PrivateBytes=%.0f Handles=%d TempFiles=%d Names=%s",
+          median(ws, n), median(pb, n), median(h, n), t, names
+      }
+    ' <<<"$readings")
+    echo "$minute $line" | tee -a "$samples"
   done
 
   end_with_key_press
@@ -109,7 +130,7 @@ awk -v minutes="$minutes" '
   {
     if (NR == 1) show("first")
     last = $0
-    if ($1 >= 1) {
+    if ($1 >= 2) {
       x = $1 / 60; n++; sx += x; sxx += x * x
       ws = field("WorkingSet") / 1048576; pb = field("PrivateBytes") / 1048576; h = field("Handles")
       sws += ws; sxws += x * ws; spb += pb; sxpb += x * pb; sh += h; sxh += x * h
@@ -119,11 +140,11 @@ awk -v minutes="$minutes" '
     $0 = last; show("last ")
     if (n >= 2 && n * sxx - sx * sx > 0) {
       d = n * sxx - sx * sx
-      printf "drift per hour (minutes 1 to %d): working set %+.1f MB, private bytes %+.1f MB, handles %+.1f\n",
+      printf "drift per hour (minutes 2 to %d): working set %+.1f MB, private bytes %+.1f MB, handles %+.1f\n",
         minutes, unsigned((n * sxws - sx * sws) / d), unsigned((n * sxpb - sx * spb) / d),
         unsigned((n * sxh - sx * sh) / d)
     } else {
-      print "drift per hour: needs samples from at least two minutes after the first (MINUTES >= 2)"
+      print "drift per hour: needs samples of at least two minutes after the first (MINUTES >= 3)"
     }
     printf "temporary files left after the saver ended: %s\n", (left == "" ? "none" : left)
   }' "$samples"

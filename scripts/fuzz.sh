@@ -12,7 +12,8 @@
 #
 # Each run prints one line: executions, executions per second, coverage (edges and features) and
 # the corpus it ended with. An input that crashes, hangs (10 s) or runs out of memory is kept in
-# build/fuzz/findings/HARNESS/, the run's log in build/fuzz/logs/, and the exit code is 1.
+# build/fuzz/findings/HARNESS/, the run's log in build/fuzz/logs/ (short runs: build/fuzz/short/),
+# and the exit code is 1.
 # Reproduce a finding with: build/fuzz/fuzzers/fuzz_HARNESS FILE
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,14 +29,14 @@ harnesses() {
   done
 }
 
-# run_one HARNESS SECONDS CORPUS: one run; prints its line, returns 1 on a finding.
+# run_one HARNESS SECONDS CORPUS LOG: one run; prints its line, returns 1 on a finding.
 run_one() {
-  local name=$1 seconds=$2 corpus=$3
+  local name=$1 seconds=$2 corpus=$3 log=$4
   local program="$build/fuzzers/fuzz_$name" seeds="$build/seeds/$name"
-  local findings="$build/findings/$name" log="$build/logs/$name.log"
+  local findings="$build/findings/$name"
   [ -x "$program" ] || fail "no harness $program (build the fuzz preset: cmake --build --preset fuzz)"
   [ -d "$seeds" ] || fail "no seed corpus $seeds"
-  mkdir -p "$corpus" "$findings" "$build/logs"
+  mkdir -p "$corpus" "$findings" "$(dirname "$log")"
   local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
                  -close_fd_mask=3 -artifact_prefix="$findings/")
   case "$name" in jpeg|inspector) options+=(-dict="$dict") ;; esac
@@ -66,7 +67,7 @@ case "${1:-}" in
     [[ "$2" =~ ^[1-9][0-9]*$ ]] || fail "--short takes a whole number of seconds"
     scratch="$build/short/$3"
     rm -rf "$scratch"
-    run_one "$3" "$2" "$scratch"
+    run_one "$3" "$2" "$scratch" "$build/short/$3.log"
     exit $?
     ;;
 esac
@@ -91,7 +92,7 @@ trap 'rm -rf "$results"' EXIT
 echo "fuzz: ${#selected[@]} harnesses, $seconds s each, two at a time"
 for name in "${selected[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n || true; done
-  ( run_one "$name" "$seconds" "$build/corpus/$name" >"$results/$name" 2>&1
+  ( run_one "$name" "$seconds" "$build/corpus/$name" "$build/logs/$name.log" >"$results/$name" 2>&1
     echo $? >"$results/$name.rc" ) &
 done
 wait
