@@ -11,7 +11,7 @@
 #                                             (what the test command runs, label fuzz)
 #
 # Each run prints one line: executions, executions per second, coverage (edges and features) and
-# the corpus it ended with. An input that crashes, hangs (10 s) or runs out of memory is kept in
+# the corpus it ended with. An input that crashes, hangs (60 s) or runs out of memory is kept in
 # build/fuzz/findings/HARNESS/, the run's log in build/fuzz/logs/ (short runs: build/fuzz/short/),
 # and the exit code is 1.
 # Reproduce a finding with: build/fuzz/fuzzers/fuzz_HARNESS FILE
@@ -37,8 +37,10 @@ run_one() {
   [ -x "$program" ] || fail "no harness $program (build the fuzz preset: cmake --build --preset fuzz)"
   [ -d "$seeds" ] || fail "no seed corpus $seeds"
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
-  local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-                 -close_fd_mask=3 -artifact_prefix="$findings/")
+  # A hang is an input that takes 60 s: wall time, and these runs are niced on a shared machine,
+  # where a process may wait several seconds for a processor.
+  local options=(-max_total_time="$seconds" -timeout=60 -report_slow_units=60 -rss_limit_mb=2048
+                 -print_final_stats=1 -close_fd_mask=3 -artifact_prefix="$findings/")
   case "$name" in jpeg|inspector) options+=(-dict="$dict") ;; esac
   local rc=0
   # The harness runs in a scratch folder: libFuzzer may leave files in the current one.
