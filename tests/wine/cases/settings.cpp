@@ -459,15 +459,19 @@ KV_CASE(a_title_too_long_for_a_key_still_carries_the_sound_choice_to_the_saver)
             CHECK(RegGetDword(HKEY_CURRENT_USER, key, "Sound", &sound));
             CHECK_EQ(sound, expected);
 
-            // The saver full screen: its scene keeps a song list only when songs are to play.
+            // The saver full screen: its scene keeps a song list only when songs are to play. The
+            // scene is looked up afresh each time: a moment without the focus makes it anew.
             Process run;
             REQUIRE(run.Start(Quote(program) + " /s"));
             HWND host = hosttest::WaitForHost(run);
             REQUIRE(host);
-            HWND scene = nullptr;
-            REQUIRE(PumpUntil([&] { return (scene = hosttest::SceneOf(host)) != nullptr; }, 5000));
-            PumpMessages(300);
-            CHECK_EQ(FindWindowExA(scene, nullptr, "ListBox", "For Songs") != nullptr, expected == 1);
+            const auto songList = [&] {
+                HWND scene = hosttest::SceneOf(host);
+                return scene ? FindWindowExA(scene, nullptr, "ListBox", "For Songs") : nullptr;
+            };
+            const bool listed = PumpUntil([&] { return songList() != nullptr; }, expected ? 5000 : 1500);
+            CHECK_EQ(listed, expected == 1);
+            CHECK(PumpUntil([&] { return hosttest::SceneOf(host) != nullptr; }, 3000));
             run.Kill();
         }
     }
