@@ -25,6 +25,7 @@ say() { echo "demo: $*"; }
 # ---- inside the Wine session: install, run, record, end -------------------------------------
 if [ "${1:-}" = "--in-session" ]; then
   shift
+  . "$root/scripts/saver-run.sh"
   show=$1 out=$2 seconds=$3 user_display=$4 songs=$5
   saver_name="Nature Tour"
   [ -n "$user_display" ] && export DISPLAY=$user_display
@@ -37,15 +38,7 @@ if [ "${1:-}" = "--in-session" ]; then
   say "installed C:\\Program Files\\Kelvane Demo\\$saver_name.scr, $saver_name.dat and two songs"
 
   cd "$folder"
-  "$WINE" "$saver_name.scr" /s &
-  saver_pid=$!
-  # The saver's window appears on the X display once the show is open and the scene set up.
-  for _ in $(seq 100); do
-    xdotool search --name "Screen Saver" >/dev/null 2>&1 && break
-    kill -0 "$saver_pid" 2>/dev/null || fail "the saver ended before its window appeared"
-    sleep 0.1
-  done
-  xdotool search --name "Screen Saver" >/dev/null 2>&1 || fail "no saver window after 10 s"
+  start_full_screen "$saver_name" 10
   say "playing for $seconds s on display $DISPLAY"
 
   frames=""
@@ -61,15 +54,8 @@ if [ "${1:-}" = "--in-session" ]; then
     sleep "$seconds"
   fi
 
-  # A key press ends the run, as it would for a user.
-  xdotool key space
-  code=0
-  for _ in $(seq 100); do kill -0 "$saver_pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$saver_pid" 2>/dev/null; then
-    kill "$saver_pid" 2>/dev/null || true
-    fail "the saver did not end on a key press"
-  fi
-  wait "$saver_pid" || code=$?
+  end_with_key_press
+  code=$saver_code
   say "the saver ended on a key press (exit code $code)"
 
   if [ -n "$frames" ]; then

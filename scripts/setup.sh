@@ -12,6 +12,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config libgtest-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   nasm dpkg-dev
+  clang libclang-rt-14-dev
   wine wine64 xvfb x11-apps x11-utils xdotool imagemagick
   pulseaudio sox lame gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   mate-backgrounds nsis

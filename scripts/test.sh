@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The test command: sets up the machine when needed, builds the native (sanitized), win64 and win32
-# presets, and runs every test with ctest inside a private Wine session (own Xvfb, own prefix).
+# The test command: sets up the machine when needed, builds the native (sanitized), win64, win32
+# and fuzz presets, and runs every test with ctest inside a private Wine session (own Xvfb, own
+# prefix): unit tests, Wine cases, static checks and a short run of every fuzz harness.
 #
 #   scripts/test.sh [CTEST ARGS...]      e.g. scripts/test.sh -L unit, scripts/test.sh -R wine.data
 set -euo pipefail
@@ -15,7 +16,7 @@ else
 fi
 
 jobs=$(nproc)
-for preset in native win64 win32; do
+for preset in native win64 win32 fuzz; do
   echo "== build $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

@@ -73,13 +73,15 @@ HWND CreateSceneWindow(HWND host)
 }
 
 // Reads the banner of <SaverName>.dat in SaverDataDir; leaves the show file's path in the buffer.
-bool ReadShowBanner()
+// The show is that of the module whose instance the host window has: the saver's, also when
+// another program runs the exported procedure in a window of its own.
+bool ReadShowBanner(HINSTANCE saver)
 {
-    Win32DataFolderPlatform platform;
+    Win32DataFolderPlatform platform(saver);
     std::string saverName;
     if (!FindSaverName(platform, saverName))
         return false;
-    FindSaverDataDir(Saver.SaverDataDir);
+    FindSaverDataDir(Saver.SaverDataDir, saver);
     if (Saver.SaverDataDir[0] == '\0')
         return false;
     const std::string path = std::string(Saver.SaverDataDir) + saverName + ".dat";
@@ -137,8 +139,9 @@ LRESULT OnCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     } else {
         SetRect(&Saver.SaverRect, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     }
-    RegisterSceneClass(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)));
-    if (!ReadShowBanner())
+    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+    RegisterSceneClass(instance);
+    if (!ReadShowBanner(instance))
         return -1;
     if (HasBanner() && !Saver.ParentAtCreation)
         MeasureBanner();

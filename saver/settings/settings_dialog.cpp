@@ -79,11 +79,14 @@ void OnInitDialog(HWND dialog)
     // What the dialog shows when no show file is found: the box visible and checked.
     CheckDlgButton(dialog, IDC_ENABLE_SOUND, BST_CHECKED);
 
-    Win32DataFolderPlatform platform;
+    // The show of the module that holds the dialog: a program that loads the saver and runs its
+    // exported dialog is not the saver.
+    const HMODULE saver = InstanceOf(dialog);
+    Win32DataFolderPlatform platform(saver);
     std::string saverName;
     if (!FindSaverName(platform, saverName))
         return;
-    if (FindSaverDataDir(Settings.SaverDataDir)[0] == '\0')
+    if (FindSaverDataDir(Settings.SaverDataDir, saver)[0] == '\0')
         return;
     const std::string showFilePath = std::string(Settings.SaverDataDir) + saverName + ".dat";
     if (showFilePath.size() >= sizeof Settings.SaverDataDir)

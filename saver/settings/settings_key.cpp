@@ -13,7 +13,10 @@ std::string ShowTitleOf(const std::string& title)
 
 std::string SettingsKeyPath(const std::string& title)
 {
-    return kSettingsKeyPrefix + ShowTitleOf(title);
+    std::string path = kSettingsKeyPrefix + ShowTitleOf(title);
+    if (path.size() > kMostSettingsKeyPath)
+        path.resize(kMostSettingsKeyPath);
+    return path;
 }
 
 bool SoundWanted(bool keyOpened, bool valueRead, unsigned long value)

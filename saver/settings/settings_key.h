@@ -12,7 +12,14 @@ extern const char kSoundValueName[];     // "Sound"
 // The title as ShowTitle holds it: cut to 259 characters and at its first zero byte.
 std::string ShowTitleOf(const std::string& title);
 
-// The key path for a show title: the prefix followed by ShowTitleOf(title).
+// Registry key names hold 255 characters, the path from the root key included; a longer path
+// passed to the registry's 8-bit calls is refused. So the settings key keeps its path within that
+// length: titles of up to 217 characters (the prefix takes 38) are used whole, longer ones cut.
+constexpr size_t kMostSettingsKeyPath = 255;
+
+// The key path for a show title: the prefix followed by ShowTitleOf(title), cut to
+// kMostSettingsKeyPath characters. The settings dialog and the scene both use it, so a title too
+// long for a key of its own still reaches the same key from both.
 std::string SettingsKeyPath(const std::string& title);
 
 // Whether the songs are wanted, from what reading "Sound" gave: no key or no readable value

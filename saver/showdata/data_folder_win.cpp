@@ -5,7 +5,7 @@
 bool Win32DataFolderPlatform::ModulePath(std::string& path)
 {
     char buffer[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    const DWORD n = GetModuleFileNameA(module_, buffer, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return false;
     path.assign(buffer, n);
@@ -88,9 +88,9 @@ bool Win32DataFolderPlatform::ShortPathName(const std::string& path, std::string
     return true;
 }
 
-char* FindSaverDataDir(char* out)
+char* FindSaverDataDir(char* out, HMODULE module)
 {
-    Win32DataFolderPlatform platform;
+    Win32DataFolderPlatform platform(module);
     const std::string folder = FindSaverDataDir(platform);
     const size_t n = folder.size() < MAX_PATH ? folder.size() : 0;
     std::memcpy(out, folder.data(), n);

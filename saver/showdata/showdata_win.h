@@ -6,9 +6,13 @@
 
 #include "data_folder.h"
 
-// The platform as the data folder lookup sees it.
+// The platform as the data folder lookup sees it, for one module: the saver program, whose path
+// names the show (SaverName) and whose folder is the last place searched. By default the running
+// program; a dialog or window of the saver's module that runs inside another program passes its
+// own instance.
 class Win32DataFolderPlatform : public DataFolderPlatform {
 public:
+    explicit Win32DataFolderPlatform(HMODULE module = nullptr) : module_(module) {}
     bool ModulePath(std::string& path) override;
     bool CommonAppDataFolder(std::string& folder) override;
     bool WindowsFolder(std::string& folder) override;
@@ -16,11 +20,14 @@ public:
     bool PathExists(const std::string& path) override;
     bool ReadInstallLocation(const std::string& keyPath, std::string& value) override;
     bool ShortPathName(const std::string& path, std::string& shortPath) override;
+
+private:
+    HMODULE module_;
 };
 
-// Fills `out` (at least MAX_PATH bytes) with SaverDataDir, ending in a backslash, or the empty
-// string; returns `out`.
-char* FindSaverDataDir(char* out);
+// Fills `out` (at least MAX_PATH bytes) with SaverDataDir of the module (the running program by
+// default), ending in a backslash, or the empty string; returns `out`.
+char* FindSaverDataDir(char* out, HMODULE module = nullptr);
 
 // A decoded picture: one fixed global-memory block holding a packed device-independent bitmap.
 typedef void* ScenePicture;

@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint64_t kLargestOffset = 0x7FFFFFFF;
 constexpr size_t kLargestTextLength = 0xFFFF;
-constexpr size_t kShowHeaderSize = 18;
 
 void PutInt8(std::vector<uint8_t>& out, int8_t value)
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -56,8 +57,22 @@ TEST(SettingsKey, IsTheProductKeyFollowedByTheShowTitle)
     // ShowTitle holds at most 259 characters and ends at a zero byte.
     const std::string longTitle(400, 't');
     EXPECT_EQ(ShowTitleOf(longTitle), std::string(259, 't'));
-    EXPECT_EQ(SettingsKeyPath(longTitle), kSettingsKeyPrefix + std::string(259, 't'));
     EXPECT_EQ(ShowTitleOf(std::string("ab\0cd", 5)), "ab");
+}
+
+// The registry refuses key paths of more than 255 characters: a long title's key is cut to them,
+// the same for the dialog that writes "Sound" and the scene that reads it.
+TEST(SettingsKey, PathNeverExceedsWhatTheRegistryAccepts)
+{
+    const size_t prefix = std::string(kSettingsKeyPrefix).size();
+    ASSERT_EQ(prefix, 38u);
+    for (size_t length : {0, 1, 216, 217, 218, 255, 256, 257, 259, 260, 400}) {
+        const std::string title = std::string(length / 2, 'a') + std::string(length - length / 2, 'b');
+        const std::string path = SettingsKeyPath(title);
+        const size_t kept = std::min<size_t>(length, 255 - prefix);
+        EXPECT_EQ(path, kSettingsKeyPrefix + title.substr(0, kept)) << length;
+        EXPECT_LE(path.size(), 255u);
+    }
 }
 
 TEST(SettingsKey, SongsPlayUnlessSoundIsStoredAsZero)

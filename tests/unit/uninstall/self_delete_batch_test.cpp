@@ -18,22 +18,42 @@ std::string Batch(const char* exePath, LeadBytePredicate isLeadByte = nullptr)
     return std::string(text.data(), size_t(length));
 }
 
-TEST(FormatSelfDeleteBatch, WritesFiveLinesByteForByte)
+// The batch for an executable path: EXE stands for the path, DIR for its folder.
+std::string Expected(const std::string& exe, const std::string& dir)
+{
+    std::string text = "set KVONES=\r\n"
+                       "set KVTENS=\r\n"
+                       ":Repeat\r\n"
+                       "attrib -r \"EXE\"\r\n"
+                       "del \"EXE\"\r\n"
+                       "if not exist \"EXE\" goto Removed\r\n"
+                       "set KVONES=%KVONES%x\r\n"
+                       "if not \"%KVONES%\"==\"xxxxxxxxxx\" goto Repeat\r\n"
+                       "set KVONES=\r\n"
+                       "set KVTENS=%KVTENS%x\r\n"
+                       "if not \"%KVTENS%\"==\"xxxxxxxxxx\" goto Repeat\r\n"
+                       ":Removed\r\n"
+                       "rmdir \"DIR\"\r\n"
+                       "del \"\\DelUS.bat\"\r\n";
+    for (size_t at; (at = text.find("EXE")) != std::string::npos;)
+        text.replace(at, 3, exe);
+    text.replace(text.find("DIR"), 3, dir);
+    return text;
+}
+
+// Clears the read-only attribute and tries again until the executable is gone, at most ten times
+// ten tries counted without arithmetic; then the folder and the batch itself.
+TEST(FormatSelfDeleteBatch, WritesTheBoundedRetryLoopByteForByte)
 {
     EXPECT_EQ(Batch("C:\\Program Files\\Sunset Beach\\uninstall.exe"),
-              ":Repeat\r\n"
-              "del \"C:\\Program Files\\Sunset Beach\\uninstall.exe\"\r\n"
-              "if exist \"C:\\Program Files\\Sunset Beach\\uninstall.exe\" goto Repeat\r\n"
-              "rmdir \"C:\\Program Files\\Sunset Beach\"\r\n"
-              "del \"\\DelUS.bat\"\r\n");
+              Expected("C:\\Program Files\\Sunset Beach\\uninstall.exe", "C:\\Program Files\\Sunset Beach"));
+    EXPECT_EQ(SelfDeleteTries, 100);
 }
 
 TEST(FormatSelfDeleteBatch, KeepsCodePageBytesAndStepsOverDoubleByteCharacters)
 {
     // OEM bytes pass through unchanged.
-    EXPECT_EQ(Batch("C:\\Caf\x82 \x99\\u.exe"),
-              ":Repeat\r\ndel \"C:\\Caf\x82 \x99\\u.exe\"\r\nif exist \"C:\\Caf\x82 \x99\\u.exe\" goto Repeat\r\n"
-              "rmdir \"C:\\Caf\x82 \x99\"\r\ndel \"\\DelUS.bat\"\r\n");
+    EXPECT_EQ(Batch("C:\\Caf\x82 \x99\\u.exe"), Expected("C:\\Caf\x82 \x99\\u.exe", "C:\\Caf\x82 \x99"));
 
     // A double-byte character whose second byte is 0x5C is not a folder separator.
     auto leadByte = [](unsigned char byte) { return byte >= 0x81 && byte <= 0x9F; };
@@ -43,13 +63,23 @@ TEST(FormatSelfDeleteBatch, KeepsCodePageBytesAndStepsOverDoubleByteCharacters)
     EXPECT_NE(singleByte.find("rmdir \"C:\\D\\\x83\"\r\n"), std::string::npos) << singleByte;
 }
 
-TEST(FormatSelfDeleteBatch, LongestPathFitsItsBuffer)
+// "%" starts a variable in a batch file: a path holding one must not name another file.
+TEST(FormatSelfDeleteBatch, DoublesPercentSignsInPaths)
+{
+    EXPECT_EQ(Batch("C:\\100% %TEMP%\\u.exe"), Expected("C:\\100%% %%TEMP%%\\u.exe", "C:\\100%% %%TEMP%%"));
+    // The second byte of a double-byte character is never taken for one.
+    auto leadByte = [](unsigned char byte) { return byte == 0x81; };
+    EXPECT_EQ(Batch("C:\\\x81%\\u.exe", leadByte), Expected("C:\\\x81%\\u.exe", "C:\\\x81%"));
+}
+
+TEST(FormatSelfDeleteBatch, LongestPathsFitTheBuffer)
 {
     const std::string path = "C:\\" + std::string(250, 'f') + "\\u.exe";  // 259 characters
     ASSERT_EQ(path.size(), 259u);
-    const std::string text = Batch(path.c_str());
-    ASSERT_NE(text, "(refused)");
-    EXPECT_EQ(text.size(), 9 + (8 + 259) + (25 + 259) + (10 + 253) + 18);
+    EXPECT_EQ(Batch(path.c_str()), Expected(path, path.substr(0, 253)));
+    const std::string percents = "C:\\" + std::string(250, '%') + "\\u.exe";
+    const std::string doubled = "C:\\" + std::string(500, '%') + "\\u.exe";
+    EXPECT_EQ(Batch(percents.c_str()), Expected(doubled, doubled.substr(0, 503)));
 }
 
 TEST(FormatSelfDeleteBatch, RefusesWhatCannotBeWritten)

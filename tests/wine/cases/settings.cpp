@@ -1,7 +1,10 @@
 // The settings dialog through the saver program's configure mode: what it shows from the show
 // file, what OK and Cancel store and return, the display settings it opens when it has no owner,
 // the caption it paints, and the three information dialogs behind its buttons.
+#include <cstring>
+
 #include "harness.h"
+#include "host_support.h"
 #include "show_writer.h"
 
 using namespace kvtest;
@@ -82,11 +85,12 @@ public:
     void SetSound(DWORD value) const { REQUIRE(RegSetDword(HKEY_CURRENT_USER, Key(), "Sound", value)); }
     bool Sound(DWORD* value) const { return RegGetDword(HKEY_CURRENT_USER, Key(), "Sound", value); }
     std::string ControlPanelLog() const { return folder_ + "control_ran.txt"; }
+    std::string Program() const { return folder_ + name_ + ".scr"; }
 
     // Starts configure mode with these arguments and waits for the dialog.
     HWND Open(Process& process, const std::string& arguments, const std::string& caption) const
     {
-        REQUIRE(process.Start(Quote(folder_ + name_ + ".scr") + arguments, folder_));
+        REQUIRE(process.Start(Quote(Program()) + arguments, folder_));
         HWND dialog = WaitForDialog(caption.c_str(), process.Id());
         REQUIRE(dialog);
         return dialog;
@@ -109,6 +113,22 @@ int EndCode(Process& process, DWORD timeoutMs = 10000)
     DWORD code = 0;
     process.Wait(0, &code);
     return static_cast<int>(code);
+}
+
+// A quarter of a second of silence as a song: 16-bit mono PCM at 8000 samples a second.
+std::vector<uint8_t> SilentWave()
+{
+    const uint32_t dataBytes = 4000;
+    std::vector<uint8_t> wave(44 + dataBytes, 0);
+    const uint32_t fields[][2] = {{4, 36 + dataBytes}, {16, 16}, {20, 1 | (1u << 16)}, {24, 8000},
+                                  {28, 16000},         {32, 2 | (16u << 16)},         {40, dataBytes}};
+    std::memcpy(wave.data(), "RIFF", 4);
+    std::memcpy(wave.data() + 8, "WAVEfmt ", 8);
+    std::memcpy(wave.data() + 36, "data", 4);
+    for (const auto& field : fields)
+        for (int i = 0; i < 4; ++i)
+            wave[field[0] + i] = static_cast<uint8_t>(field[1] >> (8 * i));
+    return wave;
 }
 
 std::string ItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
@@ -402,4 +422,98 @@ KV_CASE(each_information_dialog_opens_from_its_button_and_closes_with_ok_and_esc
     }
     Click(dialog, IDCANCEL);
     CHECK_EQ(EndCode(run), 2);
+}
+
+// A title too long for a key name of its own (256 to 259 characters, and longer ones, which the
+// show file may hold): the dialog stores the choice under the key the scene reads, so a cleared box
+// keeps the songs silent in the next full-screen run.
+KV_CASE(a_title_too_long_for_a_key_still_carries_the_sound_choice_to_the_saver)
+{
+    for (size_t length : {257u, 300u}) {
+        KV_INFO("title of " + std::to_string(length) + " characters");
+        SaverSetup setup;
+        setup.Title = std::string(length - 1, 'T') + "x";
+        SettingsSaver saver("KV Settings Long " + std::to_string(length), setup);
+        REQUIRE(WriteFileBytes(CaseDir() + "KV Settings Long " + std::to_string(length) + "\\juk00001.wav",
+                               SilentWave()));
+        // The key holds 255 characters from the settings key's root on.
+        const std::string key = (kSettingsKey + setup.Title).substr(0, 255);
+        RegistryKeyGuard guard(HKEY_CURRENT_USER, key);
+        const std::string program = saver.Program();
+        OwnerWindow owner;
+        for (DWORD expected : {1u, 0u}) {
+            KV_INFO("the box " + std::string(expected ? "kept" : "cleared"));
+            Process dialogRun;
+            REQUIRE(dialogRun.Start(Quote(program) + owner.Switch()));
+            HWND dialog = WaitForDialog(nullptr, dialogRun.Id());
+            REQUIRE(dialog);
+            CHECK_EQ(ItemText(dialog, kTitleText), setup.Title.substr(0, 259));
+            // What the last OK stored shows again.
+            CHECK(Checked(dialog));
+            if (expected == 0)
+                Click(dialog, kEnableSound);
+            PumpMessages(100);
+            Click(dialog, IDOK);
+            CHECK_EQ(EndCode(dialogRun), 1);
+            DWORD sound = 99;
+            CHECK(RegGetDword(HKEY_CURRENT_USER, key, "Sound", &sound));
+            CHECK_EQ(sound, expected);
+
+            // The saver full screen: its scene keeps a song list only when songs are to play. The
+            // scene is looked up afresh each time: a moment without the focus makes it anew.
+            Process run;
+            REQUIRE(run.Start(Quote(program) + " /s"));
+            HWND host = hosttest::WaitForHost(run);
+            REQUIRE(host);
+            const auto songList = [&] {
+                HWND scene = hosttest::SceneOf(host);
+                return scene ? FindWindowExA(scene, nullptr, "ListBox", "For Songs") : nullptr;
+            };
+            const bool listed = PumpUntil([&] { return songList() != nullptr; }, expected ? 5000 : 1500);
+            CHECK_EQ(listed, expected == 1);
+            CHECK(PumpUntil([&] { return hosttest::SceneOf(host) != nullptr; }, 3000));
+            run.Kill();
+        }
+    }
+}
+
+// A program that loads the saver as a module and runs its exported dialog: the dialog shows the show
+// of the module that holds it, not one named after the program that runs it (which has a show file
+// of its own name beside it here). The same for the exported saver procedure.
+KV_CASE(the_exported_dialog_shows_the_show_of_the_module_that_holds_it)
+{
+    SaverSetup setup;
+    setup.Title = "KV Module Show";
+    SettingsSaver saver("KV Module Saver", setup);
+    const std::string hostFolder = CaseDir() + "host\\";
+    REQUIRE(MakeDirs(hostFolder));
+    REQUIRE(CopyFileTo(ProgramPath("config_host.exe"), hostFolder + "config_host.exe"));
+    RegistryKeyGuard hostKey(HKEY_LOCAL_MACHINE, UninstallKey("config_host"));
+    ShowSpec decoy;
+    decoy.Title = "KV Host Program Show";
+    decoy.Description = "The show of the running program.";
+    std::string error;
+    const std::vector<uint8_t> bytes = BuildShowFile(decoy, &error);
+    REQUIRE(!bytes.empty());
+    REQUIRE(WriteFileBytes(hostFolder + "config_host.dat", bytes));
+
+    Process run;
+    REQUIRE(run.Start(Quote(hostFolder + "config_host.exe") + " " + Quote(saver.Program()), hostFolder));
+    HWND dialog = WaitForDialog(nullptr, run.Id());
+    REQUIRE(dialog);
+    CHECK_EQ(WindowText(dialog), std::string("KV Module Show Screen Saver"));
+    CHECK_EQ(ItemText(dialog, kTitleText), setup.Title);
+    CHECK_EQ(ItemText(dialog, kDescription), setup.Description);
+    Click(dialog, IDCANCEL);
+    CHECK_EQ(EndCode(run), 2);
+
+    // The saver procedure in a window of the host's own (of the module's instance) reads the banner
+    // of the same show; without it, it refuses the window's creation.
+    REQUIRE(DeleteFileA((hostFolder + "config_host.dat").c_str()));
+    RunOptions options;
+    options.Directory = hostFolder;
+    const RunResult hosted =
+        Run(Quote(hostFolder + "config_host.exe") + " --window " + Quote(saver.Program()), options);
+    REQUIRE(hosted.Started);
+    CHECK_EQ(hosted.ExitCode, 0u);
 }

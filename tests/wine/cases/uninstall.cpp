@@ -459,3 +459,47 @@ KV_CASE(missing_keys_are_created_and_removed_again)
     CHECK_EQ(values, 0u);
     installed.CheckSelfDeleted();
 }
+
+// An uninstaller that cannot be deleted at once: read-only (as files copied from a CD are), or held
+// open by another program for good. The batch clears the attribute and retries a bounded number of
+// times, then goes on to the folder and deletes itself; it never loops for ever.
+KV_CASE(read_only_or_undeletable_uninstaller_never_keeps_the_batch_looping)
+{
+    enum class Obstacle { ReadOnly, HeldOpen };
+    struct Case {
+        const char* What;
+        Obstacle Obstacle;
+    };
+    const Case cases[] = {
+        {"read-only uninstaller", Obstacle::ReadOnly},
+        {"uninstaller held open without delete sharing", Obstacle::HeldOpen},
+    };
+    for (const Case& c : cases) {
+        KV_INFO(c.What);
+        const std::string name = std::string("KV Stubborn ") + (c.Obstacle == Obstacle::ReadOnly ? "RO" : "Open");
+        Installation installed(name, SaverFolder(name));
+        installed.Install();
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (c.Obstacle == Obstacle::ReadOnly) {
+            REQUIRE(SetFileAttributesA(installed.Uninstaller.c_str(), FILE_ATTRIBUTE_READONLY));
+        } else {
+            holder = CreateFileA(installed.Uninstaller.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            REQUIRE(holder != INVALID_HANDLE_VALUE);
+        }
+        Process process;
+        StartUninstaller(process, installed, "/s");
+        ExpectExitZero(process);
+        installed.CheckRemoved();
+        if (c.Obstacle == Obstacle::ReadOnly) {
+            installed.CheckSelfDeleted();
+        } else {
+            // A hundred tries, each starting "attrib": some seconds under Wine.
+            CHECK(WaitUntilGone(kBatchPath, 60000));
+            CHECK(FileExists(installed.Uninstaller));
+            CloseHandle(holder);
+            CHECK(DeleteFileA(installed.Uninstaller.c_str()));
+        }
+        ExpectNoBatchFile();
+    }
+}

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The saver's soak: a book of 4032 x 3024 photographs (Debian's MATE nature desktop photographs,
+# scaled and cropped with ImageMagick) with two songs, played full screen by the real saver under
+# Wine for MINUTES (default 60), with a pause of 1 s, so that the book reloads its four pictures
+# every few seconds. It reads the saver's working set, private bytes and handle count (through the
+# system, bench/process_sample.cpp) and the files in the temporary folder every 5 s, and keeps one
+# sample a minute: the median figures of the minute (the level while a page turns, since the
+# figures swing with the reload cycle) and the most temporary files. It prints every sample, the
+# first and the last, and the drift per hour (the slope of a straight line fitted through the
+# samples from the second minute on, so that the start-up does not count). Runs under nice -n 19,
+# in a Wine session of its own.
+#
+#   bench/soak.sh [MINUTES]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+saver_name="Soak Book"
+
+fail() { echo "soak: $*" >&2; exit 1; }
+say() { echo "soak: $*"; }
+
+# ---- inside the Wine session: install, run, sample, end ---------------------------------------
+if [ "${1:-}" = "--in-session" ]; then
+  minutes=$2 show=$3 songs=$4 samples=$5
+  . "$root/scripts/saver-run.sh"
+  folder="$WINEPREFIX/drive_c/Program Files/Kelvane Soak"
+  mkdir -p "$folder"
+  cp "$root/build/win64/kelvane.scr" "$folder/$saver_name.scr"
+  cp "$show" "$folder/$saver_name.dat"
+  cp "$songs"/juk*.wav "$folder/"
+  cp "$root/build/win64/process_sample.exe" "$WINEPREFIX/drive_c/"
+  temp=$(ls -d "$WINEPREFIX"/drive_c/users/*/Temp | head -1)
+
+  cd "$folder"
+  start_full_screen "$saver_name" 30
+  say "playing; a sample for each of $minutes minutes"
+
+  start=$(date +%s)
+  for minute in $(seq 1 "$minutes"); do
+    # The figures swing with the book's reload cycle (a turn, the pause, four decodes of some
+    # 36 MB each: several seconds; the slots are emptied, then filled above the level of the turn):
+    # a reading every 5 s, and the median of the minute is the level while the page turns, which a
+    # leak raises. Temporary files: the most seen in the minute.
+    readings=""
+    while [ "$(date +%s)" -lt $((start + minute * 60)) ]; do
+      kill -0 "$saver_pid" 2>/dev/null || fail "the saver ended in minute $minute"
+      readings+=$(cd "$WINEPREFIX/drive_c" && "$WINE" 'C:\process_sample.exe' "$saver_name.scr" | tr -d '\r') ||
+        fail "could not sample the saver in minute $minute"
+      files=$(find "$temp" -maxdepth 1 -type f -printf '%f\n' | sort | tr '\n' ' ')
+      count=$(find "$temp" -maxdepth 1 -type f | wc -l)
+      readings+=$'\n'"TempFiles=$count Names=${files% }"$'\n'
+      sleep 5
+    done
+    line=$(awk -F'[= ]' '
+      function median(v, count,   i, j, x) {
+        for (i = 2; i <= count; ++i)
+          for (j = i; j > 1 && v[j - 1] > v[j]; --j) { x = v[j]; v[j] = v[j - 1]; v[j - 1] = x }
+        return v[int((count + 1) / 2)]
+      }
+      /^WorkingSet=/ { ++n; ws[n] = $2; pb[n] = $4; h[n] = $6 }
+      /^TempFiles=/ { if ($2 > t) { t = $2; names = $0; sub(/^TempFiles=[0-9]+ Names=/, "", names) } }
+      END {
+        printf "WorkingSet=%.0f PrivateBytes=%.0f Handles=%d TempFiles=%d Names=%s",
+          median(ws, n), median(pb, n), median(h, n), t, names
+      }
+    ' <<<"$readings")
+    echo "$minute $line" | tee -a "$samples"
+  done
+
+  end_with_key_press
+  left=$(find "$temp" -maxdepth 1 -type f -printf '%f ' )
+  echo "end TempFilesLeft=${left:-none}" >>"$samples"
+  exit 0
+fi
+
+# ---- outside: options, setup, build, the show ---------------------------------------------------
+minutes=${1:-60}
+[[ "$minutes" =~ ^[1-9][0-9]*$ ]] || fail "MINUTES must be a whole number of at least 1"
+cd "$root"
+say "setup"
+if [ "$(id -u)" = 0 ]; then bash scripts/setup.sh >/dev/null; else sudo bash scripts/setup.sh >/dev/null; fi
+say "building the saver and the sampler (win64) and the show writer (native-release)"
+cmake --preset win64 >/dev/null
+nice -n 19 cmake --build --preset win64 --target kelvane process_sample >/dev/null
+cmake --preset native-release >/dev/null
+nice -n 19 cmake --build --preset native-release --target kvshow >/dev/null
+
+pictures_dir=/usr/share/backgrounds/mate/nature
+[ -d "$pictures_dir" ] || fail "no photographs in $pictures_dir (Debian package mate-backgrounds)"
+work="$root/build/soak"
+mkdir -p "$work/photos" "$work/songs"
+photos=("$pictures_dir"/*.jpg)
+pictures=()
+for photo in "${photos[@]:0:8}"; do
+  big="$work/photos/$(basename "$photo")"
+  if [ ! -s "$big" ]; then
+    # Today's camera size: 4032 x 3024, filled and cropped, at a camera's quality.
+    nice -n 19 convert "$photo" -resize '4032x3024^' -gravity center -extent 4032x3024 \
+      -quality 92 -interlace none "$big"
+  fi
+  pictures+=("$big")
+done
+[ ${#pictures[@]} -ge 4 ] || fail "too few photographs in $pictures_dir"
+sox -n -r 22050 -c 1 "$work/songs/jukA0001.wav" synth 40 sine 440 vol 0.2
+sox -n -r 22050 -c 1 "$work/songs/jukB0002.wav" synth 25 sine 660 vol 0.2
+show="$work/$saver_name.dat"
+rm -f "$show"
+build/native-release/tools/kvshow --faces 0 --pause 1 --turn-step -3 --tilt 20 \
+  --banner "Soak: $minutes minutes" --title "$saver_name" "$show" "${pictures[@]}" >/dev/null
+say "show: $(du -h "$show" | cut -f1) with ${#pictures[@]} photographs of 4032 x 3024, two songs"
+
+samples="$work/samples.txt"
+: >"$samples"
+KELVANE_SCREEN=${KELVANE_SCREEN:-1024x768x24} nice -n 19 \
+  scripts/wine-session.sh "$0" --in-session "$minutes" "$show" "$work/songs" "$samples"
+
+# ---- the figures ------------------------------------------------------------------------------
+awk -v minutes="$minutes" '
+  function field(name,   i, kv) {
+    for (i = 2; i <= NF; ++i) { split($i, kv, "="); if (kv[1] == name) return kv[2] }
+    return ""
+  }
+  function show(label) {
+    printf "%s (minute %d): working set %.1f MB, private bytes %.1f MB, handles %d, temporary files %d\n",
+      label, $1, field("WorkingSet") / 1048576, field("PrivateBytes") / 1048576, field("Handles"),
+      field("TempFiles")
+  }
+  # No "-0.0": a slope that rounds to zero prints as "+0.0".
+  function unsigned(v) { return (v > -0.05 && v < 0.05) ? 0 : v }
+  $1 == "end" { left = $0; sub(/^end TempFilesLeft=/, "", left); next }
+  {
+    if (NR == 1) show("first")
+    last = $0
+    if ($1 >= 2) {
+      x = $1 / 60; n++; sx += x; sxx += x * x
+      ws = field("WorkingSet") / 1048576; pb = field("PrivateBytes") / 1048576; h = field("Handles")
+      sws += ws; sxws += x * ws; spb += pb; sxpb += x * pb; sh += h; sxh += x * h
+    }
+  }
+  END {
+    $0 = last; show("last ")
+    if (n >= 2 && n * sxx - sx * sx > 0) {
+      d = n * sxx - sx * sx
+      printf "drift per hour (minutes 2 to %d): working set %+.1f MB, private bytes %+.1f MB, handles %+.1f\n",
+        minutes, unsigned((n * sxws - sx * sws) / d), unsigned((n * sxpb - sx * spb) / d),
+        unsigned((n * sxh - sx * sh) / d)
+    } else {
+      print "drift per hour: needs samples of at least two minutes after the first (MINUTES >= 3)"
+    }
+    printf "temporary files left after the saver ended: %s\n", (left == "" ? "none" : left)
+  }' "$samples"

@@ -1,0 +1,77 @@
+// The uninstaller's readers over any install log: lines split at control characters and cut to
+// their buffer, the program name from the first line, the log's own path beside a program path,
+// and the self-deleting batch for a program path. Lines and names stay within their buffers, and a
+// batch for any path of at most 259 characters fits its buffer.
+#include <cstring>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "fuzz_support.h"
+#include "install_log.h"
+#include "self_delete_batch.h"
+
+namespace {
+
+class BytesLog : public LogReader {
+public:
+    BytesLog(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    bool ReadByte(unsigned char& byte) override
+    {
+        if (at_ >= bytes_.size())
+            return false;
+        byte = bytes_[at_++];
+        return true;
+    }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+    size_t at_ = 0;
+};
+
+void CheckPath(const char* path, LeadBytePredicate isLeadByte)
+{
+    char name[LogLineSize];
+    if (DeriveProgramName(path, isLeadByte, name, sizeof name))
+        FUZZ_CHECK(name[0] != '\0' && std::strlen(name) < std::strlen(path));
+
+    char logPath[LogLineSize];
+    if (MakeLogPath(path, isLeadByte, logPath, sizeof logPath)) {
+        const size_t length = std::strlen(logPath);
+        FUZZ_CHECK(length >= 12 && std::strcmp(logPath + length - 12, "\\INSTALL.LOG") == 0);
+    }
+
+    char batch[SelfDeleteBatchSize];
+    const int length = FormatSelfDeleteBatch(path, isLeadByte, batch, sizeof batch);
+    const bool hasFolder = FindLastChar(path, std::strlen(path), '\\', isLeadByte) >= 0;
+    FUZZ_CHECK((length >= 0) == hasFolder);
+    if (length >= 0)
+        FUZZ_CHECK(size_t(length) == std::strlen(batch) && size_t(length) < sizeof batch);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    const LeadBytePredicate isLeadByte = input.ConsumeBool() ? IsCodePage932LeadByte : nullptr;
+    const size_t lineSize = input.ConsumeBool() ? LogLineSize : input.ConsumeIntegralInRange<size_t>(0, 300);
+    const std::vector<uint8_t> bytes = input.ConsumeRemainingBytes<uint8_t>();
+
+    BytesLog log(bytes);
+    std::vector<char> line(lineSize + 1, '\x7F');  // one guard byte behind the buffer
+    for (size_t lines = 0; lines <= bytes.size(); ++lines) {
+        const int result = ReadLogLine(log, line.data(), lineSize);
+        FUZZ_CHECK(line[lineSize] == '\x7F');
+        if (result == 0)
+            break;
+        FUZZ_CHECK(lineSize > 0);
+        const size_t length = std::strlen(line.data());
+        FUZZ_CHECK(length < lineSize);
+        FUZZ_CHECK(result == -1 ? length == lineSize - 1 : size_t(result) == length);
+        for (size_t i = 0; i < length; ++i)
+            FUZZ_CHECK(static_cast<unsigned char>(line[i]) >= 0x20 && line[i] != 0x7F);
+        if (lineSize <= LogLineSize)
+            CheckPath(line.data(), isLeadByte);
+    }
+    return 0;
+}

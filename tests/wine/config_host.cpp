@@ -1,0 +1,94 @@
+// A program that hosts savers: it loads a saver program as a module and runs the module's exported
+// settings dialog (template 2003) itself, with no owner; or makes a window of its own class (of the
+// module's instance) whose procedure is the module's exported ScreenSaverProc, the way a saver's
+// host window is made, and reports whether the procedure accepted its creation. The platform maps
+// an executable module
+// without binding its imports (as if DONT_RESOLVE_DLL_REFERENCES were given) and without
+// relocating it, so the host binds the imports the way the loader binds a library's before it
+// calls into the module, and is itself linked away from the module's base address.
+//   config_host.exe SAVER.scr            exit code: the dialog's result
+//   config_host.exe --window SAVER.scr   exit code: 0 when the window was made, 1 when refused
+// A step that fails before ends the program with 100 + the step.
+#include <windows.h>
+
+namespace {
+
+template <typename T>
+T* At(HMODULE module, DWORD rva)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<BYTE*>(module) + rva);
+}
+
+// Fills the module's import address tables from the modules it names; false when one cannot be
+// loaded or lacks an import.
+bool BindImports(HMODULE module)
+{
+    const auto* dos = At<IMAGE_DOS_HEADER>(module, 0);
+    const auto* nt = At<IMAGE_NT_HEADERS>(module, DWORD(dos->e_lfanew));
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (directory.VirtualAddress == 0)
+        return true;
+    for (auto* entry = At<IMAGE_IMPORT_DESCRIPTOR>(module, directory.VirtualAddress); entry->Name != 0; ++entry) {
+        HMODULE imported = LoadLibraryA(At<char>(module, entry->Name));
+        if (!imported)
+            return false;
+        auto* names = At<IMAGE_THUNK_DATA>(module, entry->OriginalFirstThunk ? entry->OriginalFirstThunk
+                                                                             : entry->FirstThunk);
+        auto* slots = At<IMAGE_THUNK_DATA>(module, entry->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            const char* name = IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)
+                                   ? MAKEINTRESOURCEA(IMAGE_ORDINAL(names->u1.Ordinal))
+                                   : At<IMAGE_IMPORT_BY_NAME>(module, DWORD(names->u1.AddressOfData))->Name;
+            FARPROC address = GetProcAddress(imported, name);
+            if (!address)
+                return false;
+            DWORD oldProtection = 0;
+            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &oldProtection))
+                return false;
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(address);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, oldProtection, &oldProtection);
+        }
+    }
+    return true;
+}
+
+// A small popup window whose procedure is the module's ScreenSaverProc; true when it was made.
+bool MakeSaverWindow(HMODULE saver)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = reinterpret_cast<WNDPROC>(
+        reinterpret_cast<void (*)()>(GetProcAddress(saver, "ScreenSaverProc")));
+    windowClass.hInstance = saver;
+    windowClass.lpszClassName = "KvHostedSaver";
+    if (!windowClass.lpfnWndProc || !RegisterClassA(&windowClass))
+        return false;
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "hosted saver", WS_POPUP, 0, 0, 64, 48,
+                                  nullptr, nullptr, saver, nullptr);
+    if (!window)
+        return false;
+    DestroyWindow(window);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool window = argc == 3 && lstrcmpA(argv[1], "--window") == 0;
+    if (argc != 2 && !window)
+        return 101;
+    HMODULE saver = LoadLibraryA(argv[argc - 1]);
+    if (!saver)
+        return 102;
+    if (!BindImports(saver))
+        return 103;
+    if (window)
+        return MakeSaverWindow(saver) ? 0 : 1;
+    const auto dialogProc = reinterpret_cast<DLGPROC>(
+        reinterpret_cast<void (*)()>(GetProcAddress(saver, "ScreenSaverConfigureDialog")));
+    if (!dialogProc)
+        return 104;
+    const INT_PTR result = DialogBoxParamA(saver, MAKEINTRESOURCEA(2003), nullptr, dialogProc, 0);
+    FreeLibrary(saver);
+    return static_cast<int>(result);
+}
