@@ -49,7 +49,9 @@ int PrepareTextureImage(HWND window, ScenePicture* picture, int32_t* textureSide
     SetStretchBltMode(memoryDc, COLORONCOLOR);
     if (*bitmap) {
         const auto* pixels = static_cast<const BYTE*>(*picture) + PackedBitmapBitsOffset(*picture);
-        StretchDIBits(memoryDc, 0, 0, side, side, 0, 0, header->biWidth, header->biHeight, pixels,
+        // The source rectangle is given upright whichever way the rows are stored: a top-down
+        // picture's signed height would mirror it or have it refused.
+        StretchDIBits(memoryDc, 0, 0, side, side, 0, 0, header->biWidth, rows, pixels,
                       static_cast<const BITMAPINFO*>(*picture), DIB_RGB_COLORS, SRCCOPY);
     }
     GdiFlush();

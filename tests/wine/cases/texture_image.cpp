@@ -3,6 +3,10 @@
 // where it belongs.
 #include <GL/gl.h>
 
+#include <cstring>
+#include <vector>
+
+#include "bitmap_file.h"
 #include "harness.h"
 #include "jpeg_to_bitmap.h"
 #include "show_writer.h"
@@ -82,22 +86,44 @@ uint32_t Texel(const void* texels, int side, int x, int y)
 
 }  // namespace
 
+// The same picture with its rows stored top-down: the rows in reverse order and a negative height.
+void MakeTopDown(ScenePicture picture)
+{
+    auto* header = static_cast<BITMAPINFOHEADER*>(picture);
+    const int32_t rows = header->biHeight;
+    const size_t stride = (size_t(header->biWidth) * header->biBitCount + 31) / 32 * 4;
+    auto* bits = static_cast<BYTE*>(picture) + PackedBitmapBitsOffset(picture);
+    std::vector<BYTE> row(stride);
+    for (int32_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+        std::memcpy(row.data(), bits + size_t(top) * stride, stride);
+        std::memcpy(bits + size_t(top) * stride, bits + size_t(bottom) * stride, stride);
+        std::memcpy(bits + size_t(bottom) * stride, row.data(), stride);
+    }
+    header->biHeight = -rows;
+}
+
 KV_CASE(quadrants_land_where_they_belong)
 {
     GlWindow gl;
     REQUIRE(gl.Ready());
     struct Shape {
         int Width, Height, Side;
+        bool TopDown;
     };
-    // Landscape, portrait and square pictures; each axis is stretched on its own.
-    for (const Shape shape : {Shape{160, 96, 128}, Shape{96, 160, 128}, Shape{64, 64, 64}}) {
-        KV_INFO("picture " + std::to_string(shape.Width) + " x " + std::to_string(shape.Height));
+    // Landscape, portrait and square pictures; each axis is stretched on its own. A picture whose
+    // rows are stored top-down is drawn upright like a bottom-up one.
+    for (const Shape shape : {Shape{160, 96, 128, false}, Shape{96, 160, 128, false},
+                              Shape{64, 64, 64, false}, Shape{160, 96, 128, true}}) {
+        KV_INFO("picture " + std::to_string(shape.Width) + " x " + std::to_string(shape.Height) +
+                (shape.TopDown ? ", top-down" : ""));
         TestPictureSpec spec;
         spec.Width = shape.Width;
         spec.Height = shape.Height;
         spec.Pattern = TestPattern::Quadrants;
         ScenePicture picture = LoadShowPicture(spec);
         REQUIRE(picture != nullptr);
+        if (shape.TopDown)
+            MakeTopDown(picture);
         int32_t side = -1;
         HBITMAP bitmap = nullptr;
         void* texels = nullptr;
