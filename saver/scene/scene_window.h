@@ -18,7 +18,7 @@ struct SceneWindowState {
     SceneState Scene;
     HWND Window = nullptr;
     HDC Dc = nullptr;                 // the window's device context while the context is current
-    ByteSource* ShowFile = nullptr;   // open only while the window is created
+    ByteSource* ShowFile = nullptr;   // open from creation until the first pictures are loaded
     uint64_t PictureTableOffset = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -85,16 +86,17 @@ LRESULT OnCreate(HWND window)
         delete state;
         return -1;
     }
-    FileSource showFile(scene.ShowFilePath);
-    if (!showFile.IsOpen()) {
+    // The show file stays open only until the first pictures are loaded.
+    std::unique_ptr<FileSource> showFile(new (std::nothrow) FileSource(scene.ShowFilePath));
+    if (!showFile || !showFile->IsOpen()) {
         delete state;
         return -1;
     }
-    state->ShowFile = &showFile;
+    state->ShowFile = showFile.get();
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
 
     {
-        const ShowContents contents = ReadShowContents(showFile);
+        const ShowContents contents = ReadShowContents(*showFile);
         ApplyShowHeader(scene, contents.Header);
         state->PictureTableOffset = contents.PictureTableOffset;
         BuildPictureOrder(scene, platform);
@@ -104,7 +106,8 @@ LRESULT OnCreate(HWND window)
 
     ChooseTempBitmapPath(window, scene.TempBitmapPath);
     LoadFirstPictures(scene, platform);
-    state->ShowFile = nullptr;   // closed when showFile goes out of scope
+    state->ShowFile = nullptr;
+    showFile.reset();
 
     state->Dc = GetDC(window);
     SetScenePixelFormat(state->Dc);

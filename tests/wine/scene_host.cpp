@@ -5,6 +5,7 @@
 //   <Name>.exe [--size WxH] [--tick N:FILE]... [--pause N:FILE]... [--timeout MS]
 //   <Name>.exe [--size WxH] --cycles N
 //   <Name>.exe [--size WxH] --bench SECONDS
+//   <Name>.exe [--size WxH] --watch-show-file [--tick N:FILE]...
 //
 // --tick N:FILE   draws the scene as it stands before the N-th animation tick (1 = as created) and
 //                 writes the frame to FILE (binary PPM, top row first)
@@ -12,6 +13,8 @@
 // --cycles N      creates and destroys the scene N times after two warm-up cycles and reports what
 //                 the process holds before and after
 // --bench S       runs the scene for S seconds and reports CPU time and ticks
+// --watch-show-file  reports whether the scene still held its show file open at the moment its
+//                 creation had made the rendering context (show_file_open_at_context=0 or 1)
 //
 // Frames are read back from the scene window's back buffer through a context of the host's own:
 // under Wine an OpenGL child window is not composited onto the screen, so a screen copy shows
@@ -57,6 +60,9 @@ struct HostState {
     HWND Scene = nullptr;
 };
 HostState Host;
+
+// The scene window being created, for the show-file watch (set on its WM_CREATE).
+HWND volatile WatchedScene = nullptr;
 
 bool AllCapturesDone()
 {
@@ -117,6 +123,8 @@ void TakeCaptures(HWND scene, unsigned timer, unsigned number)
 // the time the book spends in pauses.
 LRESULT CALLBACK WatchSceneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_CREATE)
+        WatchedScene = window;
     if (message == WM_TIMER) {
         const unsigned timer = unsigned(wParam);
         const unsigned number = timer == kAnimationTimer ? ++Host.AnimationTicks : ++Host.PauseEnds;
@@ -199,6 +207,34 @@ void PumpFor(DWORD milliseconds)
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&message);
     }
+}
+
+// The show-file watch: a thread that waits for the scene's creation to make its rendering context
+// and at that moment tries to open the show file with no sharing, which fails while any handle to
+// the file is open.
+struct ShowFileWatch {
+    HANDLE Thread = nullptr;
+    volatile LONG Stop = 0;
+    int OpenAtContext = -1;   // -1: the moment was not seen
+};
+ShowFileWatch Watch;
+
+DWORD WINAPI WatchShowFile(void*)
+{
+    while (Watch.Stop == 0) {
+        HWND scene = WatchedScene;
+        const SceneWindowState* state = scene != nullptr ? SceneWindowStateOf(scene) : nullptr;
+        if (state != nullptr && *static_cast<void* const volatile*>(&state->Scene.RenderingContext)) {
+            HANDLE file = CreateFileA(state->Scene.ShowFilePath, GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            Watch.OpenAtContext = file == INVALID_HANDLE_VALUE ? 1 : 0;
+            if (file != INVALID_HANDLE_VALUE)
+                CloseHandle(file);
+            return 0;
+        }
+        SwitchToThread();
+    }
+    return 0;
 }
 
 double ProcessCpuSeconds()
@@ -318,8 +354,13 @@ int main(int argc, char** argv)
 {
     int cycles = 0;
     double benchSeconds = 0;
+    bool watchShowFile = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--watch-show-file") {
+            watchShowFile = true;
+            continue;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : "";
         bool ok = true;
         if (option == "--size")
@@ -358,8 +399,16 @@ int main(int argc, char** argv)
         return result;
     }
 
+    if (watchShowFile)
+        Watch.Thread = CreateThread(nullptr, 0, WatchShowFile, nullptr, 0, nullptr);
     Host.Scene = CreateScene(instance);
     std::printf("created=%d\n", Host.Scene != nullptr ? 1 : 0);
+    if (Watch.Thread != nullptr) {
+        InterlockedExchange(&Watch.Stop, 1);
+        WaitForSingleObject(Watch.Thread, INFINITE);
+        CloseHandle(Watch.Thread);
+        std::printf("show_file_open_at_context=%d\n", Watch.OpenAtContext);
+    }
     ReportTempFiles("after_create");
     if (Host.Scene == nullptr) {
         DestroyWindow(Host.Host);

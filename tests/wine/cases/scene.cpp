@@ -458,6 +458,21 @@ KV_CASE(temporary_bitmap_file_is_named_by_width_and_gone_after_creation)
     }
 }
 
+KV_CASE(show_file_is_closed_once_the_first_pictures_are_loaded)
+{
+    // Six large pictures keep the creation busy with its textures after the rendering context
+    // exists; by then the show file is closed.
+    const std::string name = "KV Show Closed";
+    RegistryKeyGuard key(HKEY_LOCAL_MACHINE, UninstallKey(name));
+    ShowHeader header;
+    header.FaceCount = 6;
+    const RunResult result = RunScene(name, MakeShow(header, {0, 1, 2, 3, 4, 5}, 1024),
+                                      "--watch-show-file --tick " + Quote("1:" + CaseDir() + "a.ppm"));
+    KV_INFO(result.Output);
+    CHECK_EQ(result.ExitCode, 0u);
+    CHECK_EQ(OutputField(result.Output, "show_file_open_at_context"), "0");
+}
+
 KV_CASE(creation_is_refused_without_a_show_file)
 {
     const std::string name = "KV No Show";
