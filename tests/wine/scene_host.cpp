@@ -12,7 +12,9 @@
 // --pause N:FILE  the same before the N-th end of a pause (the spread shown during that pause)
 // --cycles N      creates and destroys the scene N times after two warm-up cycles and reports what
 //                 the process holds before and after
-// --bench S       runs the scene for S seconds and reports CPU time and ticks
+// --bench S       runs the scene for S seconds and reports CPU time, ticks, the longest time the
+//                 window thread left a posted message unanswered (overall and across each end of a
+//                 pause), the peak working set and which slots have a picture
 // --watch-show-file  reports whether the scene still held its show file open at the moment its
 //                 creation had made the rendering context (show_file_open_at_context=0 or 1)
 //
@@ -53,8 +55,8 @@ struct HostState {
     unsigned AnimationTicks = 0;   // animation timer messages seen
     unsigned PauseEnds = 0;        // pause timer messages seen
     bool Paused = false;
-    DWORD PausedSince = 0;
-    DWORD PausedMs = 0;            // time spent in pauses (bench)
+    double PausedSince = 0;
+    double PausedMs = 0;           // time spent in pauses (bench)
     bool CaptureFailed = false;
     HWND Host = nullptr;
     HWND Scene = nullptr;
@@ -63,6 +65,41 @@ HostState Host;
 
 // The scene window being created, for the show-file watch (set on its WM_CREATE).
 HWND volatile WatchedScene = nullptr;
+
+double NowMs()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return double(now.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+// One end of a pause in the bench: when the pause timer's message came, and when the animation
+// ran again (0 while it has not).
+struct PauseEnd {
+    double StartMs;
+    double RestartMs;
+};
+std::vector<PauseEnd> PauseEnds;
+
+// Keeps the time the book spends in pauses; the animation may start again in any message.
+void NotePauseState(HWND scene)
+{
+    const SceneWindowState* state = SceneWindowStateOf(scene);
+    const bool paused = state != nullptr && state->Scene.AnimationTimerId == 0;
+    if (paused && !Host.Paused)
+        Host.PausedSince = NowMs();
+    if (!paused && Host.Paused) {
+        Host.PausedMs += NowMs() - Host.PausedSince;
+        if (!PauseEnds.empty() && PauseEnds.back().RestartMs == 0)
+            PauseEnds.back().RestartMs = NowMs();
+    }
+    Host.Paused = paused;
+}
 
 bool AllCapturesDone()
 {
@@ -119,7 +156,7 @@ void TakeCaptures(HWND scene, unsigned timer, unsigned number)
     }
 }
 
-// Watches the scene's timers on their way in: captures before a tick changes the scene, and keeps
+// Watches the scene's messages on their way in: captures before a tick changes the scene, and keeps
 // the time the book spends in pauses.
 LRESULT CALLBACK WatchSceneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -129,25 +166,58 @@ LRESULT CALLBACK WatchSceneProc(HWND window, UINT message, WPARAM wParam, LPARAM
         const unsigned timer = unsigned(wParam);
         const unsigned number = timer == kAnimationTimer ? ++Host.AnimationTicks : ++Host.PauseEnds;
         TakeCaptures(window, timer, number);
+        if (timer == kPauseTimer)
+            PauseEnds.push_back({NowMs(), 0});
         const LRESULT result = SceneWindowProc(window, message, wParam, lParam);
-        const SceneWindowState* state = SceneWindowStateOf(window);
-        const bool paused = state != nullptr && state->Scene.AnimationTimerId == 0;
-        if (paused && !Host.Paused)
-            Host.PausedSince = GetTickCount();
-        if (!paused && Host.Paused)
-            Host.PausedMs += GetTickCount() - Host.PausedSince;
-        Host.Paused = paused;
+        NotePauseState(window);
         if (!Host.Captures.empty() && AllCapturesDone())
             PostMessageA(Host.Host, WM_CLOSE, 0, 0);
         return result;
     }
-    return SceneWindowProc(window, message, wParam, lParam);
+    const LRESULT result = SceneWindowProc(window, message, wParam, lParam);
+    if (message != WM_NCDESTROY)
+        NotePauseState(window);
+    return result;
+}
+
+// The bench's probe: a thread that posts a message to the host window every few milliseconds and
+// times how long the window thread takes to answer it.
+struct Probe {
+    double PostedMs;
+    double AnsweredMs;
+};
+const UINT kProbeMessage = WM_APP + 7;
+struct ProbeThread {
+    HANDLE Thread = nullptr;
+    HANDLE Answered = nullptr;
+    volatile LONG Stop = 0;
+    std::vector<Probe> Probes;   // written by the probe thread, read once it has ended
+};
+ProbeThread Prober;
+
+DWORD WINAPI ProbeWindowThread(void*)
+{
+    while (Prober.Stop == 0) {
+        ResetEvent(Prober.Answered);
+        const double posted = NowMs();
+        if (!PostMessageA(Host.Host, kProbeMessage, 0, 0))
+            return 0;
+        while (WaitForSingleObject(Prober.Answered, 50) == WAIT_TIMEOUT && Prober.Stop == 0) {
+        }
+        Prober.Probes.push_back({posted, NowMs()});
+        Sleep(5);
+    }
+    return 0;
 }
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DESTROY) {
         PostQuitMessage(0);
+        return 0;
+    }
+    if (message == kProbeMessage) {
+        SetEvent(Prober.Answered);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -198,13 +268,16 @@ void ReportTempFiles(const char* moment)
                 moment, Exists(TempBitmapName("SSP")) ? 1 : 0);
 }
 
+// Handles messages for the given time. The time is looked at after every message: when frames
+// take longer than the animation period a tick is always waiting, and the queue never runs dry.
 void PumpFor(DWORD milliseconds)
 {
     const DWORD start = GetTickCount();
     MSG message;
     for (DWORD passed = 0; passed < milliseconds; passed = GetTickCount() - start) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - passed, QS_ALLINPUT);
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        while (GetTickCount() - start < milliseconds &&
+               PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&message);
     }
 }
@@ -310,26 +383,67 @@ int RunCycles(HINSTANCE instance, int cycles)
     return created == warmUp + cycles ? 0 : 1;
 }
 
+// The longest round trip of a probe overall, and of a probe whose round trip overlaps an end of
+// a pause (from its timer message to the animation's restart, widened by 100 ms on each side).
+void ReportUnanswered(double endMs)
+{
+    double longest = 0, longestAtPauseEnd = 0;
+    for (const Probe& probe : Prober.Probes) {
+        const double waited = probe.AnsweredMs - probe.PostedMs;
+        longest = waited > longest ? waited : longest;
+        for (const PauseEnd& end : PauseEnds) {
+            const double restart = end.RestartMs != 0 ? end.RestartMs : endMs;
+            if (probe.PostedMs <= restart + 100 && probe.AnsweredMs >= end.StartMs - 100 &&
+                waited > longestAtPauseEnd)
+                longestAtPauseEnd = waited;
+        }
+    }
+    std::printf("probes=%zu\nlongest_unanswered_ms=%.1f\npause_ends_timed=%zu\n"
+                "longest_unanswered_at_pause_end_ms=%.1f\n",
+                Prober.Probes.size(), longest, PauseEnds.size(), longestAtPauseEnd);
+}
+
 int RunBench(double seconds)
 {
     const double cpuStart = ProcessCpuSeconds();
-    const DWORD start = GetTickCount();
+    const double start = NowMs();
     const unsigned ticksStart = Host.AnimationTicks;
-    PumpFor(DWORD(seconds * 1000));
-    const DWORD elapsed = GetTickCount() - start;
-    const double cpu = ProcessCpuSeconds() - cpuStart;
-    DWORD paused = Host.PausedMs;
+    Host.PausedMs = 0;
     if (Host.Paused)
-        paused += GetTickCount() - Host.PausedSince;
+        Host.PausedSince = start;
+    Prober.Answered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Prober.Thread = CreateThread(nullptr, 0, ProbeWindowThread, nullptr, 0, nullptr);
+    PumpFor(DWORD(seconds * 1000));
+    const double end = NowMs();
+    const double elapsed = end - start;
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    InterlockedExchange(&Prober.Stop, 1);
+    if (Prober.Thread != nullptr) {
+        WaitForSingleObject(Prober.Thread, INFINITE);
+        CloseHandle(Prober.Thread);
+    }
+    double paused = Host.PausedMs;
+    if (Host.Paused)
+        paused += end - Host.PausedSince;
     const SceneWindowState* state = SceneWindowStateOf(Host.Scene);
     const double period = state != nullptr && state->Scene.Header.SlowTicks != 0 ? 1200 : 25;
-    const double animatedMs = double(elapsed > paused ? elapsed - paused : 0);
+    const double animatedMs = elapsed > paused ? elapsed - paused : 0;
     const unsigned ticks = Host.AnimationTicks - ticksStart;
     const double due = animatedMs / period;
-    std::printf("elapsed_ms=%lu\npaused_ms=%lu\nticks_delivered=%u\nticks_due=%.0f\n", elapsed,
+    std::printf("elapsed_ms=%.0f\npaused_ms=%.0f\nticks_delivered=%u\nticks_due=%.0f\n", elapsed,
                 paused, ticks, due);
     std::printf("cpu_seconds=%.2f\ncpu_per_animated_second=%.3f\nticks_delivered_per_due=%.3f\n",
                 cpu, animatedMs > 0 ? cpu / (animatedMs / 1000) : 0.0, due > 0 ? ticks / due : 0.0);
+    ReportUnanswered(end);
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    std::printf("peak_working_set_mb=%.1f\n", double(counters.PeakWorkingSetSize) / (1 << 20));
+    // One digit per slot: 1 when the slot has a picture to show.
+    std::string filled;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        filled += state != nullptr && SlotFilled(state->Scene.Slots[slot]) ? '1' : '0';
+    std::printf("slots_filled=%s\n", filled.c_str());
     return 0;
 }
 
