@@ -3,7 +3,7 @@
 // because the scene finds its show file through the program's module name.
 //
 //   <Name>.exe [--size WxH] [--tick N:FILE]... [--pause N:FILE]... [--timeout MS]
-//   <Name>.exe [--size WxH] --cycles N
+//   <Name>.exe [--size WxH] --cycles N [--while-preparing]
 //   <Name>.exe [--size WxH] --bench SECONDS
 //   <Name>.exe [--size WxH] --watch-show-file [--tick N:FILE]...
 //
@@ -11,10 +11,12 @@
 //                 writes the frame to FILE (binary PPM, top row first)
 // --pause N:FILE  the same before the N-th end of a pause (the spread shown during that pause)
 // --cycles N      creates and destroys the scene N times after two warm-up cycles and reports what
-//                 the process holds before and after
-// --bench S       runs the scene for S seconds and reports CPU time, ticks, the longest time the
-//                 window thread left a posted message unanswered (overall and across each end of a
-//                 pause), the peak working set and which slots have a picture
+//                 the process holds before and after, and which texture names outlived the scene;
+//                 with --while-preparing each scene is destroyed while the book prepares its next
+//                 spread
+// --bench S       runs the scene for S seconds and reports CPU time, ticks, the longest message
+//                 the window thread handled (overall and across each end of a pause: the longest a
+//                 posted message waits), the peak working set and which slots have a picture
 // --watch-show-file  reports whether the scene still held its show file open at the moment its
 //                 creation had made the rendering context (show_file_open_at_context=0 or 1)
 //
@@ -54,6 +56,7 @@ struct HostState {
     DWORD TimeoutMs = 20000;
     unsigned AnimationTicks = 0;   // animation timer messages seen
     unsigned PauseEnds = 0;        // pause timer messages seen
+    unsigned PauseEndsWaiting = 0; // ... after which the book waited for its next spread
     bool Paused = false;
     double PausedSince = 0;
     double PausedMs = 0;           // time spent in pauses (bench)
@@ -169,6 +172,9 @@ LRESULT CALLBACK WatchSceneProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (timer == kPauseTimer)
             PauseEnds.push_back({NowMs(), 0});
         const LRESULT result = SceneWindowProc(window, message, wParam, lParam);
+        const SceneWindowState* state = SceneWindowStateOf(window);
+        if (timer == kPauseTimer && state != nullptr && state->Scene.Next.PauseOver)
+            ++Host.PauseEndsWaiting;
         NotePauseState(window);
         if (!Host.Captures.empty() && AllCapturesDone())
             PostMessageA(Host.Host, WM_CLOSE, 0, 0);
@@ -180,44 +186,20 @@ LRESULT CALLBACK WatchSceneProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return result;
 }
 
-// The bench's probe: a thread that posts a message to the host window every few milliseconds and
-// times how long the window thread takes to answer it.
-struct Probe {
-    double PostedMs;
-    double AnsweredMs;
+// The bench's view of the window thread: how long each message it handled took. A message posted
+// to the window waits at most as long as the message being handled when it arrives; timing the
+// handling costs nothing that a probe thread's own messages would add to the process's CPU time.
+struct Handling {
+    double StartMs;
+    double EndMs;
 };
-const UINT kProbeMessage = WM_APP + 7;
-struct ProbeThread {
-    HANDLE Thread = nullptr;
-    HANDLE Answered = nullptr;
-    volatile LONG Stop = 0;
-    std::vector<Probe> Probes;   // written by the probe thread, read once it has ended
-};
-ProbeThread Prober;
-
-DWORD WINAPI ProbeWindowThread(void*)
-{
-    while (Prober.Stop == 0) {
-        ResetEvent(Prober.Answered);
-        const double posted = NowMs();
-        if (!PostMessageA(Host.Host, kProbeMessage, 0, 0))
-            return 0;
-        while (WaitForSingleObject(Prober.Answered, 50) == WAIT_TIMEOUT && Prober.Stop == 0) {
-        }
-        Prober.Probes.push_back({posted, NowMs()});
-        Sleep(5);
-    }
-    return 0;
-}
+std::vector<Handling> LongHandlings;   // those over 1 ms
+bool TimeHandlings = false;
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DESTROY) {
         PostQuitMessage(0);
-        return 0;
-    }
-    if (message == kProbeMessage) {
-        SetEvent(Prober.Answered);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -277,8 +259,12 @@ void PumpFor(DWORD milliseconds)
     for (DWORD passed = 0; passed < milliseconds; passed = GetTickCount() - start) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - passed, QS_ALLINPUT);
         while (GetTickCount() - start < milliseconds &&
-               PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+               PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            const double began = TimeHandlings ? NowMs() : 0;
             DispatchMessageA(&message);
+            if (TimeHandlings && NowMs() - began > 1)
+                LongHandlings.push_back({began, NowMs()});
+        }
     }
 }
 
@@ -331,76 +317,168 @@ size_t CommittedBytes()
 // What a scene window holds that its destruction must release.
 struct HeldObjects {
     std::vector<HGDIOBJ> Bitmaps;
+    std::vector<GLuint> TextureNames;
     HGDIOBJ Palette = nullptr;
+    HGLRC Context = nullptr;
 };
 
 HeldObjects HeldBy(HWND scene)
 {
     HeldObjects held;
     if (const SceneWindowState* state = SceneWindowStateOf(scene)) {
-        for (const PictureSlot& slot : state->Scene.Slots) {
+        auto hold = [&held](const PictureSlot& slot) {
             if (slot.TextureBitmap != nullptr)
                 held.Bitmaps.push_back(static_cast<HGDIOBJ>(slot.TextureBitmap));
-        }
+            if (slot.TextureName != 0)
+                held.TextureNames.push_back(slot.TextureName);
+        };
+        for (const PictureSlot& slot : state->Scene.Slots)
+            hold(slot);
+        for (const PictureSlot& slot : state->Scene.Next.Slots)
+            hold(slot);
         held.Palette = static_cast<HGDIOBJ>(state->Scene.Palette);
+        held.Context = static_cast<HGLRC>(state->Scene.RenderingContext);
     }
     return held;
 }
 
-int RunCycles(HINSTANCE instance, int cycles)
+// Texture names outlive their context while another context shares them: a context of the host's
+// own, sharing the scene's names from before its destruction, tells afterwards which of them
+// still name a texture. It is made current on a hidden window with the scene's pixel format.
+class TextureWitness {
+public:
+    explicit TextureWitness(HINSTANCE instance)
+    {
+        window_ = CreateWindowExA(0, kHostClass, "witness", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
+                                  instance, nullptr);
+        dc_ = window_ != nullptr ? GetDC(window_) : nullptr;
+        if (dc_ != nullptr)
+            SetScenePixelFormat(dc_);
+    }
+    ~TextureWitness()
+    {
+        if (dc_ != nullptr)
+            ReleaseDC(window_, dc_);
+        if (window_ != nullptr)
+            DestroyWindow(window_);
+    }
+    // A context sharing the names of `scene`'s context; null when sharing is refused.
+    HGLRC Share(HGLRC scene)
+    {
+        HGLRC witness = dc_ != nullptr ? wglCreateContext(dc_) : nullptr;
+        if (witness != nullptr && (scene == nullptr || !wglShareLists(scene, witness))) {
+            wglDeleteContext(witness);
+            witness = nullptr;
+        }
+        return witness;
+    }
+    // How many of the names still name a texture; the witness context is deleted.
+    int StillTextures(HGLRC witness, const std::vector<GLuint>& names)
+    {
+        int alive = 0;
+        if (wglMakeCurrent(dc_, witness)) {
+            for (GLuint name : names)
+                alive += glIsTexture(name) ? 1 : 0;
+            wglMakeCurrent(nullptr, nullptr);
+        }
+        wglDeleteContext(witness);
+        return alive;
+    }
+
+private:
+    HWND window_ = nullptr;
+    HDC dc_ = nullptr;
+};
+
+// Handles messages until the scene prepares its next spread (a worker runs), at most 10 s.
+bool PumpUntilPreparing(HWND scene)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 10000) {
+        const SceneWindowState* state = SceneWindowStateOf(scene);
+        if (state != nullptr && state->Worker != nullptr)
+            return true;
+        PumpFor(5);
+    }
+    return false;
+}
+
+// Creates and destroys the scene; after `warmUp` cycles the process's holdings are compared, and
+// its committed memory also from half-way on. With `whilePreparing` each scene is destroyed while
+// its worker prepares the next spread.
+int RunCycles(HINSTANCE instance, int cycles, bool whilePreparing)
 {
     const int warmUp = 2;
-    size_t committedBefore = 0;
+    TextureWitness witness(instance);
+    size_t committedBefore = 0, committedHalf = 0;
     DWORD gdiBefore = 0, userBefore = 0;
-    int created = 0, bitmapsHeld = 0, stillAlive = 0;
+    int created = 0, bitmapsHeld = 0, stillAlive = 0, namesHeld = 0, namesLeft = 0;
+    int namesWitnessed = 0, destroyedWhilePreparing = 0, tempFileAfterCreation = 0;
     for (int cycle = 0; cycle < warmUp + cycles; ++cycle) {
         if (cycle == warmUp) {
             committedBefore = CommittedBytes();
             gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
             userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
         }
+        if (cycle == warmUp + cycles / 2)
+            committedHalf = CommittedBytes();
         HWND scene = CreateScene(instance);
         if (scene == nullptr)
             continue;
         ++created;
-        PumpFor(150);
+        tempFileAfterCreation += Exists(TempBitmapName("SSS")) || Exists(TempBitmapName("SSP")) ? 1 : 0;
+        if (whilePreparing)
+            destroyedWhilePreparing += PumpUntilPreparing(scene) ? 1 : 0;
+        else
+            PumpFor(150);
         const HeldObjects held = HeldBy(scene);
         bitmapsHeld += int(held.Bitmaps.size());
+        namesHeld += int(held.TextureNames.size());
+        HGLRC shared = witness.Share(held.Context);
         DestroyWindow(scene);
         // Checked before anything new is made, so no handle can have been handed out again.
         for (HGDIOBJ bitmap : held.Bitmaps)
             stillAlive += GetObjectType(bitmap) != 0 ? 1 : 0;
         if (held.Palette != nullptr)
             stillAlive += GetObjectType(held.Palette) != 0 ? 1 : 0;
+        if (shared != nullptr) {
+            namesWitnessed += int(held.TextureNames.size());
+            namesLeft += witness.StillTextures(shared, held.TextureNames);
+        }
     }
     std::printf("cycles_created=%d\ntexture_bitmaps_held=%d\nobjects_left_alive=%d\n", created,
                 bitmapsHeld, stillAlive);
+    std::printf("texture_names_held=%d\ntexture_names_witnessed=%d\ntexture_names_left=%d\n",
+                namesHeld, namesWitnessed, namesLeft);
+    std::printf("destroyed_while_preparing=%d\ntemp_file_after_creation=%d\n",
+                destroyedWhilePreparing, tempFileAfterCreation);
     std::printf("gdi_objects_before=%lu\ngdi_objects_after=%lu\n", gdiBefore,
                 GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
     std::printf("user_objects_before=%lu\nuser_objects_after=%lu\n", userBefore,
                 GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
-    std::printf("committed_before=%zu\ncommitted_after=%zu\n", committedBefore, CommittedBytes());
+    std::printf("committed_before=%zu\ncommitted_half=%zu\ncommitted_after=%zu\n", committedBefore,
+                committedHalf, CommittedBytes());
     return created == warmUp + cycles ? 0 : 1;
 }
 
-// The longest round trip of a probe overall, and of a probe whose round trip overlaps an end of
-// a pause (from its timer message to the animation's restart, widened by 100 ms on each side).
-void ReportUnanswered(double endMs)
+// The longest message the window thread handled, overall and around each end of a pause (from
+// its timer message to the animation's restart, widened by 100 ms on each side).
+void ReportLongestHandling(double endMs)
 {
     double longest = 0, longestAtPauseEnd = 0;
-    for (const Probe& probe : Prober.Probes) {
-        const double waited = probe.AnsweredMs - probe.PostedMs;
-        longest = waited > longest ? waited : longest;
+    for (const Handling& handling : LongHandlings) {
+        const double took = handling.EndMs - handling.StartMs;
+        longest = took > longest ? took : longest;
         for (const PauseEnd& end : PauseEnds) {
             const double restart = end.RestartMs != 0 ? end.RestartMs : endMs;
-            if (probe.PostedMs <= restart + 100 && probe.AnsweredMs >= end.StartMs - 100 &&
-                waited > longestAtPauseEnd)
-                longestAtPauseEnd = waited;
+            if (handling.StartMs <= restart + 100 && handling.EndMs >= end.StartMs - 100 &&
+                took > longestAtPauseEnd)
+                longestAtPauseEnd = took;
         }
     }
-    std::printf("probes=%zu\nlongest_unanswered_ms=%.1f\npause_ends_timed=%zu\n"
+    std::printf("longest_unanswered_ms=%.1f\npause_ends_timed=%zu\n"
                 "longest_unanswered_at_pause_end_ms=%.1f\n",
-                Prober.Probes.size(), longest, PauseEnds.size(), longestAtPauseEnd);
+                longest, PauseEnds.size(), longestAtPauseEnd);
 }
 
 int RunBench(double seconds)
@@ -411,17 +489,13 @@ int RunBench(double seconds)
     Host.PausedMs = 0;
     if (Host.Paused)
         Host.PausedSince = start;
-    Prober.Answered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    Prober.Thread = CreateThread(nullptr, 0, ProbeWindowThread, nullptr, 0, nullptr);
+    PauseEnds.clear();
+    TimeHandlings = true;
     PumpFor(DWORD(seconds * 1000));
+    TimeHandlings = false;
     const double end = NowMs();
     const double elapsed = end - start;
     const double cpu = ProcessCpuSeconds() - cpuStart;
-    InterlockedExchange(&Prober.Stop, 1);
-    if (Prober.Thread != nullptr) {
-        WaitForSingleObject(Prober.Thread, INFINITE);
-        CloseHandle(Prober.Thread);
-    }
     double paused = Host.PausedMs;
     if (Host.Paused)
         paused += end - Host.PausedSince;
@@ -434,7 +508,7 @@ int RunBench(double seconds)
                 paused, ticks, due);
     std::printf("cpu_seconds=%.2f\ncpu_per_animated_second=%.3f\nticks_delivered_per_due=%.3f\n",
                 cpu, animatedMs > 0 ? cpu / (animatedMs / 1000) : 0.0, due > 0 ? ticks / due : 0.0);
-    ReportUnanswered(end);
+    ReportLongestHandling(end);
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof(counters);
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
@@ -469,10 +543,11 @@ int main(int argc, char** argv)
     int cycles = 0;
     double benchSeconds = 0;
     bool watchShowFile = false;
+    bool destroyWhilePreparing = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--watch-show-file") {
-            watchShowFile = true;
+        if (option == "--watch-show-file" || option == "--while-preparing") {
+            (option == "--watch-show-file" ? watchShowFile : destroyWhilePreparing) = true;
             continue;
         }
         const char* value = i + 1 < argc ? argv[i + 1] : "";
@@ -508,7 +583,7 @@ int main(int argc, char** argv)
     if (Host.Host == nullptr)
         return 1;
     if (cycles > 0) {
-        const int result = RunCycles(instance, cycles);
+        const int result = RunCycles(instance, cycles, destroyWhilePreparing);
         DestroyWindow(Host.Host);
         return result;
     }
@@ -544,7 +619,8 @@ int main(int argc, char** argv)
         if (!AllCapturesDone() || Host.CaptureFailed)
             result = 1;
     }
-    std::printf("animation_ticks=%u\npause_ends=%u\n", Host.AnimationTicks, Host.PauseEnds);
+    std::printf("animation_ticks=%u\npause_ends=%u\npause_ends_waiting=%u\n", Host.AnimationTicks,
+                Host.PauseEnds, Host.PauseEndsWaiting);
     DestroyWindow(Host.Host);
     ReportTempFiles("at_exit");
     return result;
