@@ -12,9 +12,10 @@
 #
 # Printed for each show: CPU seconds of the whole process per animated second (the book's pauses are
 # not animated time, their CPU time counts), animation ticks delivered per ticks due (one per 25 ms
-# while the animation runs), the longest time the window thread left a posted message unanswered
-# across an end of a pause (and overall), the peak working set, and the CPU ratio to glslideshow
-# (CPU seconds per second, its image helpers included, and its peak resident set).
+# while the animation runs), the longest message the window thread handled across an end of a pause
+# (and overall; a message posted to the window waits at most that long), the peak working set, and
+# the CPU ratio to glslideshow (CPU seconds per second, its image helpers included, and its peak
+# resident set).
 #
 # Usage: bench/photo_bench.sh [SECONDS]
 set -eu
@@ -97,7 +98,7 @@ read -r peer_elapsed peer_user peer_system peer_kib <<EOF
 $(tail -n 1 "$work/glslideshow.txt")
 EOF
 peer_cpu=$(awk -v e="$peer_elapsed" -v u="$peer_user" -v s="$peer_system" \
-    'BEGIN { printf "%.3f", e > 0 ? (u + s) / e : 0 }')
+    'BEGIN { printf "%.3f", (e > 0 ? (u + s) / e : 0) }')
 peer_mb=$(awk -v k="$peer_kib" 'BEGIN { printf "%.0f", k / 1024 }')
 
 echo "photographs: $# of 4032 x 3024 (mate-backgrounds), 1024 x 768 under Wine, $seconds s each"
@@ -106,10 +107,10 @@ for show in book cube; do
     file="$work/$show.txt"
     cpu=$(field cpu_per_animated_second "$file")
     printf '%s: %s CPU s per animated s, ratio %s to glslideshow; %s of %s ticks delivered (%s);\n' \
-        "$show" "$cpu" "$(awk -v a="$cpu" -v b="$peer_cpu" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')" \
+        "$show" "$cpu" "$(awk -v a="$cpu" -v b="$peer_cpu" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
         "$(field ticks_delivered "$file")" "$(field ticks_due "$file")" \
         "$(field ticks_delivered_per_due "$file")"
-    printf '      longest unanswered %s ms across %s ends of a pause (%s ms overall); peak working set %s MB\n' \
+    printf '      window thread busy at most %s ms across %s ends of a pause (%s ms overall); peak working set %s MB\n' \
         "$(field longest_unanswered_at_pause_end_ms "$file")" "$(field pause_ends_timed "$file")" \
         "$(field longest_unanswered_ms "$file")" "$(field peak_working_set_mb "$file")"
 done

@@ -12,6 +12,7 @@ PACKAGES=(
   wine wine64 xvfb x11-apps x11-utils xdotool imagemagick
   pulseaudio sox lame gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   mate-backgrounds
+  xscreensaver xscreensaver-gl time
 )
 
 step() { echo "setup: $*"; }
