@@ -390,11 +390,11 @@ private:
     HDC dc_ = nullptr;
 };
 
-// Handles messages until the scene prepares its next spread (a worker runs), at most 10 s.
+// Handles messages until the scene prepares its next spread (a worker runs), at most 5 s.
 bool PumpUntilPreparing(HWND scene)
 {
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 10000) {
+    while (GetTickCount() - start < 5000) {
         const SceneWindowState* state = SceneWindowStateOf(scene);
         if (state != nullptr && state->Worker != nullptr)
             return true;
@@ -445,6 +445,11 @@ int RunCycles(HINSTANCE instance, int cycles, bool whilePreparing)
             namesWitnessed += int(held.TextureNames.size());
             namesLeft += witness.StillTextures(shared, held.TextureNames);
         }
+        // Under Wine a window created at once after one destroyed in its pause now and then never
+        // gets its animation timer's messages (about one in 60 such cycles with three hosts running
+        // at once, with or without a worker; one in 200 when messages run for a while in between,
+        // as the saver's message loop does between two scene windows).
+        PumpFor(100);
     }
     std::printf("cycles_created=%d\ntexture_bitmaps_held=%d\nobjects_left_alive=%d\n", created,
                 bitmapsHeld, stillAlive);
