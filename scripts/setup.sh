@@ -16,6 +16,7 @@ PACKAGES=(
   wine wine64 xvfb x11-apps x11-utils xdotool imagemagick
   pulseaudio sox lame gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   mate-backgrounds nsis
+  xscreensaver xscreensaver-gl time
 )
 
 # Wine's X11 driver from Debian's source package (step 2): the generators, configure, the X headers.

@@ -1,6 +1,7 @@
 #include "animation.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "picture_order.h"
@@ -22,6 +23,123 @@ int32_t NextOrderIndex(int32_t orderIndex, int32_t pictureCount)
     return next;
 }
 
+void CompileLists(const SceneListPlans& plans, SceneState& state, ScenePlatform& platform)
+{
+    for (int i = 0; i < plans.Count; ++i)
+        platform.CompileList(plans.Lists[i], state.Slots);
+}
+
+bool HasTextureImage(const PictureSlot& slot)
+{
+    return slot.Texels != nullptr && slot.TextureSide > 0;
+}
+
+// With the context current: the slot's opaque texture image becomes a texture object. A slot
+// whose texture object could not be made is empty.
+void UploadSlotTexture(ScenePlatform& platform, PictureSlot& slot)
+{
+    platform.UploadTexture(slot);
+    if (slot.TextureName == 0)
+        slot.TextureSide = 0;
+}
+
+// Frees what the slot holds (a texture object only with the context current) and clears it.
+void ReleaseSlot(ScenePlatform& platform, PictureSlot& slot)
+{
+    if (slot.Picture != nullptr)
+        platform.FreeScenePicture(slot.Picture);
+    if (slot.TextureBitmap != nullptr)
+        platform.DeleteTextureBitmap(slot.TextureBitmap);
+    if (slot.TextureName != 0)
+        platform.DeleteTexture(slot.TextureName);
+    slot = PictureSlot();
+}
+
+// Takes every prepared picture of the next spread that is ready and uploads it. True when none is
+// awaited any more.
+bool TakeReadyPictures(SceneState& state, ScenePlatform& platform)
+{
+    NextSpread& next = state.Next;
+    bool awaited = false;
+    bool contextCurrent = false;
+    for (int k = 0; k < kSpreadSlots; ++k) {
+        if (!next.Awaited[k])
+            continue;
+        PictureSlot picture;
+        if (!platform.TakePreparedPicture(k, picture)) {
+            awaited = true;
+            continue;
+        }
+        next.Awaited[k] = false;
+        if (HasTextureImage(picture)) {
+            if (!contextCurrent)
+                platform.MakeContextCurrent();
+            contextCurrent = true;
+            UploadSlotTexture(platform, picture);
+            next.Slots[k] = picture;
+        } else {
+            ReleaseSlot(platform, picture);  // the picture could not be made: the slot stays empty
+        }
+    }
+    if (contextCurrent)
+        platform.ReleaseContext();
+    return !awaited;
+}
+
+// With the context current: slots 1..4 take the next spread, each picture from the slot that shows
+// it now or as prepared; everything else the slots held is released.
+void SwapInNextSpread(SceneState& state, ScenePlatform& platform)
+{
+    NextSpread& next = state.Next;
+    PictureSlot spread[kSlotCount];
+    for (int k = 0; k < kSpreadSlots; ++k) {
+        const int kept = next.KeptSlot[k];
+        PictureSlot& from = kept >= 0 && kept < kSlotCount ? state.Slots[kept] : next.Slots[k];
+        spread[k + 1] = from;
+        from = PictureSlot();
+    }
+    for (PictureSlot& slot : state.Slots)
+        ReleaseSlot(platform, slot);
+    for (PictureSlot& slot : next.Slots)
+        ReleaseSlot(platform, slot);
+    std::copy(std::begin(spread), std::end(spread), std::begin(state.Slots));
+    next = NextSpread();
+}
+
+// The end of a pause once the next spread is ready (or is to be loaded here).
+void FinishPause(SceneState& state, ScenePlatform& platform)
+{
+    state.Next.PauseOver = false;
+    if (state.Header.CoverFirst != 0 && state.OrderIndex == 0)
+        DropCover(state);
+    // An order with no pictures left (none in the show, or only the cover) has no next spread:
+    // the book stays on the spread it shows, with no timer running.
+    if (state.PictureCount <= 0)
+        return;
+
+    // The next page starts one step short of lying flat.
+    state.SpinAngleY = uint32_t(state.Header.TurnStep + kFullTurn);
+    platform.MakeContextCurrent();
+    if (state.Next.Planned) {
+        SwapInNextSpread(state, platform);
+        platform.StopSpreadPreparation();  // its work is done: this only waits for its end
+    } else {
+        // No preparation ran: the pictures are loaded now, as the window waits.
+        EmptySlots(state, platform);
+        for (int k = 1; k <= kSpreadSlots; ++k)
+            LoadPictureIntoSlot(state, platform, k, PictureAt(state, int64_t(state.OrderIndex) + k));
+        PrepareSlotTextures(state, platform, 0, kSlotCount);
+    }
+    platform.BeginListUploads();
+    CompileLists(PlanBookListsAfterPause(state), state, platform);
+    state.OrderIndex = NextOrderIndex(state.OrderIndex, state.PictureCount);
+    platform.ReleaseContext();
+    platform.SetTextureState();
+    StartAnimation(state, platform);
+}
+
+}  // namespace
+
 void MakeTexelsOpaque(PictureSlot& slot)
 {
     uint8_t* const texels = static_cast<uint8_t*>(slot.Texels);
@@ -29,14 +147,6 @@ void MakeTexelsOpaque(PictureSlot& slot)
     for (uint64_t p = 0; p < pixels; ++p)
         texels[p * 4 + 3] = 255;
 }
-
-void CompileLists(const SceneListPlans& plans, SceneState& state, ScenePlatform& platform)
-{
-    for (int i = 0; i < plans.Count; ++i)
-        platform.CompileList(plans.Lists[i], state.Slots);
-}
-
-}  // namespace
 
 ShowHeader SceneHeaderFrom(const ShowHeader& read)
 {
@@ -60,6 +170,7 @@ void ResetAnimation(SceneState& state, uint32_t tickCount)
 {
     for (PictureSlot& slot : state.Slots)
         slot = PictureSlot();
+    state.Next = NextSpread();
     state.SpinAngleX = state.SpinAngleY = state.SpinAngleZ = 0;
     state.OrbitAngle = 0;
     state.AnimationTimerId = 0;
@@ -74,7 +185,8 @@ void LoadPictureIntoSlot(SceneState& state, ScenePlatform& platform, int slot, i
     PictureSlot& target = state.Slots[slot];
     if (target.Picture != nullptr)
         platform.FreeScenePicture(target.Picture);
-    target.Picture = platform.LoadScenePicture(jpegOffset);
+    target.Picture = nullptr;
+    platform.LoadScenePicture(jpegOffset, target);
 }
 
 int FirstSlotCount(const SceneState& state)
@@ -109,10 +221,12 @@ void PrepareSlotTextures(SceneState& state, ScenePlatform& platform, int first, 
     platform.DisableAlphaTest();
     for (int i = begin; i < end; ++i) {
         PictureSlot& slot = state.Slots[i];
-        if (SlotFilled(slot))
+        if (HasTextureImage(slot)) {
             MakeTexelsOpaque(slot);
-        else
-            slot.TextureSide = 0;  // no image to upload: the slot counts as empty
+            UploadSlotTexture(platform, slot);
+        } else if (!SlotFilled(slot)) {
+            slot.TextureSide = 0;  // no image to upload: the slot is empty
+        }
     }
 }
 
@@ -201,6 +315,7 @@ void EndPageTurn(SceneState& state, ScenePlatform& platform)
         platform.ReleaseContext();
         platform.SetTextureState();
     }
+    PrepareNextSpread(state, platform);
     platform.StartTimer(kPauseTimer, PausePeriod(state.Header));
     state.AnimationTimerId = 0;
 }
@@ -208,40 +323,85 @@ void EndPageTurn(SceneState& state, ScenePlatform& platform)
 void EndPause(SceneState& state, ScenePlatform& platform)
 {
     platform.StopTimer(kPauseTimer);
-    if (state.Header.CoverFirst != 0 && state.OrderIndex == 0)
-        DropCover(state);
-    // An order with no pictures left (none in the show, or only the cover) has no next spread:
-    // the book stays on the spread it shows, with no timer running.
-    if (state.PictureCount <= 0)
+    if (state.Next.Planned && !TakeReadyPictures(state, platform)) {
+        state.Next.PauseOver = true;  // the spread comes in with its last picture
         return;
+    }
+    FinishPause(state, platform);
+}
 
-    // The next page starts one step short of lying flat.
-    state.SpinAngleY = uint32_t(state.Header.TurnStep + kFullTurn);
-    EmptySlots(state, platform);
-    for (int k = 1; k <= 4; ++k)
-        LoadPictureIntoSlot(state, platform, k, PictureAt(state, int64_t(state.OrderIndex) + k));
+bool NextSpreadOffsets(const SceneState& state, int32_t (&offsets)[kSpreadSlots])
+{
+    // The order is drawn once, at creation; only the cover, dropped at the end of the first
+    // pause, changes it.
+    const bool dropCover = state.Header.CoverFirst != 0 && state.OrderIndex == 0;
+    const int32_t first = dropCover ? 1 : 0;
+    const int64_t count = int64_t(ClampPictureCount(state.PictureCount)) - first;
+    if (count <= 0)
+        return false;
+    const int64_t base = dropCover ? -1 : state.OrderIndex;
+    for (int k = 0; k < kSpreadSlots; ++k) {
+        int64_t at = (base + k + 1) % count;
+        if (at < 0)
+            at += count;
+        offsets[k] = state.PictureOrder[first + at];
+    }
+    return true;
+}
 
-    platform.MakeContextCurrent();
-    PrepareSlotTextures(state, platform, 0, kSlotCount);
-    platform.BeginListUploads();
-    CompileLists(PlanBookListsAfterPause(state), state, platform);
-    state.OrderIndex = NextOrderIndex(state.OrderIndex, state.PictureCount);
-    platform.ReleaseContext();
-    platform.SetTextureState();
-    StartAnimation(state, platform);
+void PrepareNextSpread(SceneState& state, ScenePlatform& platform)
+{
+    NextSpread& next = state.Next;
+    int32_t offsets[kSpreadSlots] = {};
+    if (next.Planned || !NextSpreadOffsets(state, offsets))
+        return;
+    // A picture shown now keeps its texture: slots 3 and 4 of a spread are slots 1 and 2 of the
+    // next. Each slot now held serves one slot of the next spread at most.
+    bool kept[kSlotCount] = {};
+    int32_t requests[kSpreadSlots] = {};
+    bool anyRequest = false;
+    for (int k = 0; k < kSpreadSlots; ++k) {
+        next.KeptSlot[k] = -1;
+        if (offsets[k] <= 0)
+            continue;  // no picture: the slot stays empty
+        for (int j = 0; j < kSlotCount && next.KeptSlot[k] < 0; ++j) {
+            if (!kept[j] && SlotFilled(state.Slots[j]) && state.Slots[j].JpegOffset == offsets[k]) {
+                kept[j] = true;
+                next.KeptSlot[k] = j;
+            }
+        }
+        if (next.KeptSlot[k] < 0) {
+            requests[k] = offsets[k];
+            next.Awaited[k] = true;
+            anyRequest = true;
+        }
+    }
+    if (anyRequest && !platform.StartSpreadPreparation(requests)) {
+        next = NextSpread();  // the end of the pause loads the spread itself
+        return;
+    }
+    next.Planned = true;
+}
+
+void ReceivePreparedPictures(SceneState& state, ScenePlatform& platform)
+{
+    if (!state.Next.Planned)
+        return;
+    if (TakeReadyPictures(state, platform) && state.Next.PauseOver) {
+        FinishPause(state, platform);
+        platform.InvalidateScene();
+    }
 }
 
 void EmptySlots(SceneState& state, ScenePlatform& platform)
 {
-    for (PictureSlot& slot : state.Slots) {
-        if (slot.Picture != nullptr)
-            platform.FreeScenePicture(slot.Picture);
-    }
-    for (PictureSlot& slot : state.Slots) {
-        if (slot.TextureBitmap != nullptr)
-            platform.DeleteTextureBitmap(slot.TextureBitmap);
-        slot = PictureSlot();
-    }
+    if (state.Next.Planned)
+        platform.StopSpreadPreparation();
+    for (PictureSlot& slot : state.Slots)
+        ReleaseSlot(platform, slot);
+    for (PictureSlot& slot : state.Next.Slots)
+        ReleaseSlot(platform, slot);
+    state.Next = NextSpread();
 }
 
 void StopSceneTimers(const SceneState& state, ScenePlatform& platform)

@@ -24,9 +24,12 @@ void LoadPictureIntoSlot(SceneState& state, ScenePlatform& platform, int slot, i
 void LoadFirstPictures(SceneState& state, ScenePlatform& platform);
 // Number of slots filled at creation: 3 for the book, FaceCount (at most 6) for a solid.
 int FirstSlotCount(const SceneState& state);
-// Texture images for the held pictures of slots first..first+count-1, then opaque alpha in every
-// filled slot of the range. A slot left with a side but no texels is made empty.
+// Texture images for the held pictures of slots first..first+count-1, then opaque alpha in each,
+// and each uploaded into a texture object of its own, with the context current. A slot whose
+// texture image could not be made is left empty.
 void PrepareSlotTextures(SceneState& state, ScenePlatform& platform, int first, int count);
+// Sets the fourth byte of every texel of the slot's texture image to 255.
+void MakeTexelsOpaque(PictureSlot& slot);
 // Compiles the creation lists (PlanSceneLists) with the context current and uploads enabled.
 void BuildSceneLists(SceneState& state, ScenePlatform& platform);
 
@@ -53,10 +56,26 @@ struct PageStep {
 PageStep NextPageAngle(uint32_t angle, int step);
 
 void StepPageTurn(SceneState& state, ScenePlatform& platform);
+// End of a turn: list 2 rebuilt (but after the first turn), the next spread's preparation started,
+// PauseTimer started.
 void EndPageTurn(SceneState& state, ScenePlatform& platform);
+// PauseTimer: the next spread comes in now when all its pictures have arrived, otherwise with the
+// last of them (ReceivePreparedPictures).
 void EndPause(SceneState& state, ScenePlatform& platform);
 
-// Frees every held picture, then deletes every texture bitmap, and clears all six slots.
+// The pictures of slots 1..4 at the next end of a pause (positions OrderIndex + 1..4 of the order
+// as it will be then, after the cover has been dropped when this is the first pause); 0 for none.
+// False when the order will then be empty.
+bool NextSpreadOffsets(const SceneState& state, int32_t (&offsets)[kSpreadSlots]);
+// Starts preparing the next spread: a picture the book holds already keeps its texture, the others
+// are prepared by the platform. When that cannot start, the end of the pause loads them itself.
+void PrepareNextSpread(SceneState& state, ScenePlatform& platform);
+// The window's side of the preparation: takes each picture the platform has ready and uploads it
+// into a texture object of its own; ends the pause when it has run out and this was the last one.
+void ReceivePreparedPictures(SceneState& state, ScenePlatform& platform);
+
+// Frees every held picture, deletes every texture bitmap and, with the context current, every
+// texture object, and clears all six slots and the next spread's slots.
 void EmptySlots(SceneState& state, ScenePlatform& platform);
 // Stops whichever timer runs: PauseTimer when the animation timer id is 0, else AnimationTimer.
 void StopSceneTimers(const SceneState& state, ScenePlatform& platform);

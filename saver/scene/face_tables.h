@@ -18,8 +18,8 @@ struct FaceGeometry {
 
 // How a face's picture is set inside its list.
 enum class UploadRule {
-    Always,    // specified even when the slot is empty: the face is then lit but untextured
-    IfFilled,  // specified only when the slot is filled; otherwise the image before it stays
+    Always,    // bound even when the slot is empty: the face is then lit but untextured
+    IfFilled,  // bound only when the slot is filled; otherwise the texture bound before it stays
 };
 
 // A face of a solid: its geometry, the slot whose picture it carries, and the upload rule.

@@ -2,7 +2,7 @@
 
 namespace {
 
-// A face whose image comes from `slot`. With IfFilled the image is specified only when
+// A face whose texture comes from `slot`. With IfFilled the texture is bound only when
 // `conditionSlot` is filled; that is the face's own slot except on the book's first turning page.
 ListFace PlanFace(const FaceGeometry& face, int slot, UploadRule rule, int conditionSlot,
                   const SceneState& state)

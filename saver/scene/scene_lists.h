@@ -1,6 +1,6 @@
 // What display lists 1 and 2 hold: for each face in drawing order, its geometry and which slot's
-// image is specified right before it. The upload rules are decided here from the slots as they
-// are when the list is compiled, so the scene window only replays the plan into a GL list.
+// texture is bound right before it. The binding rules are decided here from the slots as they are
+// when the list is compiled, so the scene window only replays the plan into a GL list.
 #pragma once
 
 #include "face_tables.h"
@@ -10,8 +10,9 @@ constexpr int kNoUpload = -1;
 
 struct ListFace {
     const FaceGeometry* Face;
-    // Slot whose image is specified right before the face (an empty slot's side of 0 leaves the
-    // face untextured), or kNoUpload: the image specified last before it in the list stays.
+    // Slot whose texture is bound right before the face (an empty slot binds texture 0, which has
+    // no image and leaves the face untextured), or kNoUpload: the texture bound last before it
+    // stays.
     int UploadSlot;
 };
 
@@ -34,9 +35,9 @@ SceneListPlans PlanBookListsAfterPause(const SceneState& state);
 // The book's list 2 at the end of every turn but the first: the right-hand page alone.
 DisplayListPlan PlanBookListAfterTurn(const SceneState& state);
 
-// What each face of a compiled list shows: the slot whose image is in force for it, kUntextured
-// when that image came from an empty slot, or kImageBeforeList when the list has specified no
-// image before the face. `out` gets list.FaceCount values.
+// What each face of a compiled list shows: the slot whose texture is bound for it, kUntextured
+// when an empty slot bound none, or kImageBeforeList when the list has bound nothing before the
+// face. `out` gets list.FaceCount values.
 constexpr int kUntextured = -1;
 constexpr int kImageBeforeList = -2;
 void ShownSlots(const DisplayListPlan& list, const PictureSlot (&slots)[kSlotCount], int* out);

@@ -14,15 +14,35 @@ public:
     // JpegOffset of PictureTable entry `index`; 0 when the file ends before it.
     virtual int32_t ReadPictureTableEntry(uint32_t index) = 0;
     // Decodes the stream at `jpegOffset` through the temporary bitmap file into a new
-    // ScenePicture; null when either step fails.
-    virtual void* LoadScenePicture(int32_t jpegOffset) = 0;
+    // ScenePicture for `slot` (decoded small for a texture within the scene's TextureLimit), with
+    // the texture side for the picture's full size and the offset; leaves the slot without a
+    // picture when either step fails.
+    virtual void LoadScenePicture(int32_t jpegOffset, PictureSlot& slot) = 0;
     virtual void DeleteTempBitmapFile() = 0;
     virtual void FreeScenePicture(void* picture) = 0;
     virtual void DeleteTextureBitmap(void* bitmap) = 0;
-    // PrepareTextureImage for a slot that holds a picture, with the context current: sets side,
-    // bitmap and texels (no texels when the DIB section cannot be made) and consumes the picture.
+    // PrepareTextureImage for a slot that holds a picture: the texture image of the slot's side
+    // (within the scene's TextureLimit) with bitmap and texels (no texels when the DIB section
+    // cannot be made); consumes the picture.
     virtual void PrepareTextureImage(PictureSlot& slot) = 0;
     virtual void DisableAlphaTest() = 0;
+    // With the context current: a new texture object holding the slot's texels, with the scene's
+    // texture parameters (clamped, nearest); its name goes to the slot (0 when it could not be
+    // made) and the texture bitmap is deleted. The texture bound before stays bound.
+    virtual void UploadTexture(PictureSlot& slot) = 0;
+    // With the context current: deletes a texture object.
+    virtual void DeleteTexture(uint32_t name) = 0;
+
+    // The book's next spread: starts preparing the pictures at offsets[k] (0: none) for spread
+    // slot k off the window thread, each decoded, made a texture image with opaque texels and
+    // announced to the window when done. False when the work could not be started.
+    virtual bool StartSpreadPreparation(const int32_t (&offsets)[kSpreadSlots]) = 0;
+    // Hands over the picture prepared for spread slot k (a texture image, or an empty slot when it
+    // could not be made); false while it is not ready.
+    virtual bool TakePreparedPicture(int k, PictureSlot& picture) = 0;
+    // Ends the preparation: cancels what is left, waits for the work to stop and releases what it
+    // made that was not taken. Does nothing when none runs.
+    virtual void StopSpreadPreparation() = 0;
 
     // Takes the window's device context and makes the rendering context current on it.
     virtual void MakeContextCurrent() = 0;
@@ -30,11 +50,12 @@ public:
     virtual void ReleaseContext() = 0;
     // Enables GL_TEXTURE_2D and sets GL_UNPACK_ALIGNMENT to 1, before lists are compiled.
     virtual void BeginListUploads() = 0;
-    // Compiles `list` (GL_COMPILE), replacing its earlier content; each upload specifies the
-    // slot's image (GL_BGRA_EXT, side x side, 4 components) right before its face.
+    // Compiles `list` (GL_COMPILE), replacing its earlier content; right before a face with an
+    // upload slot the list binds that slot's texture, or texture 0, which has no image, when the
+    // slot is empty.
     virtual void CompileList(const DisplayListPlan& list,
                              const PictureSlot (&slots)[kSlotCount]) = 0;
-    // The texture parameters of the default texture (takes and releases the context itself).
+    // The texture environment (decal) and perspective hint; takes and releases the context itself.
     virtual void SetTextureState() = 0;
 
     // Window timers; StartTimer returns the platform's timer id (0 on failure).

@@ -1,6 +1,6 @@
 // The scene's effects on Win32 and OpenGL: pictures through the temporary bitmap file, texture
-// images, display lists, the default texture's state, the window's timers; and the pixel format
-// and palette the window's rendering context is made for.
+// images and texture objects, display lists, the texture environment, the window's timers; and
+// the pixel format and palette the window's rendering context is made for.
 #include <windows.h>
 
 #include <GL/gl.h>
@@ -22,12 +22,57 @@ int32_t Win32ScenePlatform::ReadPictureTableEntry(uint32_t index)
     return ReadJpegOffset(*state_.ShowFile, state_.PictureTableOffset, index);
 }
 
-void* Win32ScenePlatform::LoadScenePicture(int32_t jpegOffset)
+namespace {
+
+// Only one decode at a time writes the temporary bitmap file.
+class DecodeLock {
+public:
+    DecodeLock() { InitializeCriticalSection(&section_); }
+    ~DecodeLock() { DeleteCriticalSection(&section_); }
+    DecodeLock(const DecodeLock&) = delete;
+    DecodeLock& operator=(const DecodeLock&) = delete;
+    void Enter() { EnterCriticalSection(&section_); }
+    void Leave() { LeaveCriticalSection(&section_); }
+
+private:
+    CRITICAL_SECTION section_;
+};
+
+DecodeLock& TempFileDecodeLock()
+{
+    static DecodeLock lock;
+    return lock;
+}
+
+}  // namespace
+
+void DecodeScenePicture(const char* showPath, const char* tempPath, int32_t textureLimit,
+                        int32_t jpegOffset, const std::atomic<bool>* cancelled, PictureSlot& slot)
+{
+    PictureDecoding decoding;
+    decoding.TextureLimit = textureLimit;
+    decoding.Cancelled = cancelled;
+    DecodeLock& lock = TempFileDecodeLock();
+    lock.Enter();
+    ScenePicture picture = ConvertShowPicture(showPath, tempPath, jpegOffset, decoding) == 1
+                               ? LoadBitmapFile(tempPath)
+                               : nullptr;
+    lock.Leave();
+    slot.Picture = picture;
+    slot.TextureSide = picture != nullptr ? decoding.TextureSide : 0;
+    slot.JpegOffset = picture != nullptr ? jpegOffset : 0;
+}
+
+int32_t LimitedTextureSide(int32_t side, int32_t textureLimit)
+{
+    return textureLimit > 0 && side > textureLimit ? textureLimit : side;
+}
+
+void Win32ScenePlatform::LoadScenePicture(int32_t jpegOffset, PictureSlot& slot)
 {
     const SceneState& scene = state_.Scene;
-    if (ConvertShowPicture(scene.ShowFilePath, scene.TempBitmapPath, jpegOffset) != 1)
-        return nullptr;
-    return LoadBitmapFile(scene.TempBitmapPath);
+    DecodeScenePicture(scene.ShowFilePath, scene.TempBitmapPath, scene.TextureLimit, jpegOffset,
+                       nullptr, slot);
 }
 
 void Win32ScenePlatform::DeleteTempBitmapFile()
@@ -48,7 +93,8 @@ void Win32ScenePlatform::DeleteTextureBitmap(void* bitmap)
 void Win32ScenePlatform::PrepareTextureImage(PictureSlot& slot)
 {
     HBITMAP bitmap = static_cast<HBITMAP>(slot.TextureBitmap);
-    ::PrepareTextureImage(state_.Window, &slot.Picture, &slot.TextureSide, &bitmap, &slot.Texels,
+    slot.TextureSide = LimitedTextureSide(slot.TextureSide, state_.Scene.TextureLimit);
+    ::PrepareTextureImage(state_.Window, &slot.Picture, slot.TextureSide, &bitmap, &slot.Texels,
                           static_cast<HPALETTE>(state_.Scene.Palette));
     slot.TextureBitmap = bitmap;
 }
@@ -56,6 +102,58 @@ void Win32ScenePlatform::PrepareTextureImage(PictureSlot& slot)
 void Win32ScenePlatform::DisableAlphaTest()
 {
     glDisable(GL_ALPHA_TEST);
+}
+
+void Win32ScenePlatform::UploadTexture(PictureSlot& slot)
+{
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name != 0) {
+        // Texture parameters belong to each texture object; the environment is the context's.
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        for (int earlier = 0; earlier < 8 && glGetError() != GL_NO_ERROR; ++earlier) {
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, 4, slot.TextureSide, slot.TextureSide, 0, GL_BGRA_EXT,
+                     GL_UNSIGNED_BYTE, slot.Texels);
+        // An image the implementation could not take (out of memory) leaves no texture.
+        if (glGetError() != GL_NO_ERROR) {
+            glDeleteTextures(1, &name);
+            name = 0;
+        }
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    }
+    slot.TextureName = name;
+    // The image lives in the texture object now.
+    DeleteObject(static_cast<HBITMAP>(slot.TextureBitmap));
+    slot.TextureBitmap = nullptr;
+    slot.Texels = nullptr;
+}
+
+void Win32ScenePlatform::DeleteTexture(uint32_t name)
+{
+    const GLuint texture = name;
+    glDeleteTextures(1, &texture);
+}
+
+bool Win32ScenePlatform::StartSpreadPreparation(const int32_t (&offsets)[kSpreadSlots])
+{
+    return StartSpreadWorker(state_, offsets);
+}
+
+bool Win32ScenePlatform::TakePreparedPicture(int k, PictureSlot& picture)
+{
+    return TakeSpreadPicture(state_, k, picture);
+}
+
+void Win32ScenePlatform::StopSpreadPreparation()
+{
+    StopSpreadWorker(state_);
 }
 
 void Win32ScenePlatform::MakeContextCurrent()
@@ -85,12 +183,9 @@ void Win32ScenePlatform::CompileList(const DisplayListPlan& list,
     for (int i = 0; i < list.FaceCount; ++i) {
         const ListFace& face = list.Faces[i];
         if (face.UploadSlot >= 0 && face.UploadSlot < kSlotCount) {
-            // An empty slot specifies an image of side 0: the face is then drawn untextured.
-            const PictureSlot& slot = slots[face.UploadSlot];
-            const bool filled = SlotFilled(slot);
-            glTexImage2D(GL_TEXTURE_2D, 0, 4, filled ? slot.TextureSide : 0,
-                         filled ? slot.TextureSide : 0, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
-                         filled ? slot.Texels : nullptr);
+            // An empty slot binds texture 0, which never gets an image: texturing then has no
+            // effect and the face is drawn untextured.
+            glBindTexture(GL_TEXTURE_2D, GLuint(slots[face.UploadSlot].TextureName));
         }
         const FaceGeometry& geometry = *face.Face;
         glBegin(GL_POLYGON);
@@ -111,10 +206,6 @@ void Win32ScenePlatform::SetTextureState()
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     ReleaseContext();
 }

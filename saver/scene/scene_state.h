@@ -20,17 +20,33 @@ constexpr int kUnderneathList = 2;  // the book's pages lying underneath
 
 struct PictureSlot {
     void* Picture = nullptr;        // ScenePicture, held only until its texture image exists
-    int32_t TextureSide = 0;        // side of the square texture image; 0 = the slot is empty
-    void* TextureBitmap = nullptr;  // the DIB section that owns the texels
+    int32_t TextureSide = 0;        // side of the square texture image; 0 = no image
+    void* TextureBitmap = nullptr;  // the DIB section the image is made in, until it is uploaded
     void* Texels = nullptr;         // side x side pixels: blue, green, red, alpha; bottom row first
+    uint32_t TextureName = 0;       // the texture object holding the image; 0 = the slot is empty
+    int32_t JpegOffset = 0;         // the stream the picture was decoded from
 };
 
-// A slot whose texture image can be uploaded. A slot whose DIB section could not be made has no
-// texels; PrepareSlotTextures counts it as empty.
+// A slot whose texture the display lists can bind. A picture that did not decode, or whose texture
+// image or texture object could not be made, leaves its slot empty.
 inline bool SlotFilled(const PictureSlot& slot)
 {
-    return slot.TextureSide > 0 && slot.Texels != nullptr;
+    return slot.TextureName != 0;
 }
+
+// The book loads slots 1..4 at the end of every pause.
+constexpr int kSpreadSlots = 4;
+
+// The book's next spread, prepared while the pause runs: its pictures are decoded and made texture
+// images off the window thread, and uploaded as they arrive, so that the end of the pause only
+// swaps them in. A picture the book shows already keeps its texture.
+struct NextSpread {
+    bool Planned = false;                  // the spread is being prepared
+    PictureSlot Slots[kSpreadSlots];       // slots 1..4 of the spread, as their pictures arrive
+    int KeptSlot[kSpreadSlots] = {};       // the slot now holding the picture, or -1
+    bool Awaited[kSpreadSlots] = {};       // the picture is still being prepared
+    bool PauseOver = false;                // the pause has run out; the spread comes with its last picture
+};
 
 struct SceneState {
     // Settings, as read at creation and made safe by ApplyShowHeader.
@@ -48,6 +64,8 @@ struct SceneState {
     int32_t PictureCount = 0;   // valid entries of PictureOrder; one less once the cover is dropped
     int32_t OrderIndex = 0;     // book: slot k is loaded from position OrderIndex + k
     PictureSlot Slots[kSlotCount];
+    NextSpread Next;            // book: the spread after the pause
+    int32_t TextureLimit = 0;   // the largest texture side: the window's, and the context's once it exists
     uint32_t SpinAngleX = 0;    // whole degrees; in the book SpinAngleY is the turning page
     uint32_t SpinAngleY = 0;
     uint32_t SpinAngleZ = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "show_file.h"
 #include "showdata_win.h"
 #include "temp_bitmap_path.h"
+#include "texture_side.h"
 
 namespace {
 
@@ -85,16 +87,17 @@ LRESULT OnCreate(HWND window)
         delete state;
         return -1;
     }
-    FileSource showFile(scene.ShowFilePath);
-    if (!showFile.IsOpen()) {
+    // The show file stays open only until the first pictures are loaded.
+    std::unique_ptr<FileSource> showFile(new (std::nothrow) FileSource(scene.ShowFilePath));
+    if (!showFile || !showFile->IsOpen()) {
         delete state;
         return -1;
     }
-    state->ShowFile = &showFile;
+    state->ShowFile = showFile.get();
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
 
     {
-        const ShowContents contents = ReadShowContents(showFile);
+        const ShowContents contents = ReadShowContents(*showFile);
         ApplyShowHeader(scene, contents.Header);
         state->PictureTableOffset = contents.PictureTableOffset;
         BuildPictureOrder(scene, platform);
@@ -103,8 +106,13 @@ LRESULT OnCreate(HWND window)
     }  // the title is no longer needed
 
     ChooseTempBitmapPath(window, scene.TempBitmapPath);
+    // No texture is larger than the window needs; the context's own limit is known once it exists.
+    RECT client = {};
+    GetClientRect(window, &client);
+    scene.TextureLimit = WindowTextureLimit(client.right - client.left, client.bottom - client.top);
     LoadFirstPictures(scene, platform);
-    state->ShowFile = nullptr;   // closed when showFile goes out of scope
+    state->ShowFile = nullptr;
+    showFile.reset();
 
     state->Dc = GetDC(window);
     SetScenePixelFormat(state->Dc);
@@ -117,6 +125,9 @@ LRESULT OnCreate(HWND window)
         RealizePalette(state->Dc);
     }
     wglMakeCurrent(state->Dc, context);
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    scene.TextureLimit = ContextTextureLimit(scene.TextureLimit, maxTextureSize);
 
     PrepareSlotTextures(scene, platform, 0, FirstSlotCount(scene));
     platform.BeginListUploads();
@@ -155,20 +166,24 @@ LRESULT RealizeScenePalette(SceneWindowState& state)
     return 0;
 }
 
+// Songs, timers, the next spread's worker (stopped and waited for before anything it uses goes),
+// the pictures and textures (with the context current), the context and the palette.
 void OnDestroy(SceneWindowState& state)
 {
     SceneState& scene = state.Scene;
     Win32ScenePlatform platform(state);
     EndSceneMusic(&scene.SongDevice);
     StopSceneTimers(scene, platform);
-    wglMakeCurrent(nullptr, nullptr);
+    platform.MakeContextCurrent();
+    EmptySlots(scene, platform);
+    platform.ReleaseContext();
+    StopSpreadWorker(state);   // none runs now; a worker left without a plan would be stopped here
     if (scene.RenderingContext != nullptr)
         wglDeleteContext(static_cast<HGLRC>(scene.RenderingContext));
     scene.RenderingContext = nullptr;
     if (scene.Palette != nullptr)
         DeleteObject(static_cast<HPALETTE>(scene.Palette));
     scene.Palette = nullptr;
-    EmptySlots(scene, platform);
 }
 
 }  // namespace
@@ -205,6 +220,11 @@ LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         if (reinterpret_cast<HWND>(wParam) == window)
             break;
         return RealizeScenePalette(*state);
+    case kPreparedPictureMessage: {
+        Win32ScenePlatform platform(*state);
+        ReceivePreparedPictures(state->Scene, platform);
+        return 0;
+    }
     case MM_MCINOTIFY:
         OnSceneSongNotice(wParam, &state->Scene.SongDevice);
         return 0;

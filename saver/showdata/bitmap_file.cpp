@@ -36,9 +36,8 @@ constexpr size_t kColorMasksSize = 12;           // three 32-bit masks
 constexpr size_t kRgbTripleSize = 3;
 constexpr size_t kRgbQuadSize = 4;
 
-// Limits against hostile headers: no real picture comes near them.
+// Limit against hostile headers: no real picture comes near it.
 constexpr uint32_t kMostBitsPerPixel = 32;
-constexpr uint64_t kMostPictureBytes = uint64_t(256) << 20;
 
 bool IsCoreHeader(const uint8_t* header)
 {

@@ -7,6 +7,11 @@
 
 #include "byte_source.h"
 
+// The largest packed bitmap (40-byte header, colour table and pixel rows) the loader makes: no real
+// picture comes near it. The JPEG conversion writes no larger picture, so that every picture it
+// converts can be loaded.
+constexpr uint64_t kMostPictureBytes = uint64_t(256) << 20;
+
 // Where picture blocks come from: global memory on Windows, the C heap natively.
 class PictureMemory {
 public:

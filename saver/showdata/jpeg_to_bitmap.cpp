@@ -2,9 +2,12 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <jpeglib.h>
 
+#include "bitmap_file.h"
 #include "little_endian.h"
+#include "texture_side.h"
 
 namespace {
 
@@ -14,11 +17,12 @@ constexpr uint32_t kBitsOffset = kFileHeaderSize + kInfoHeaderSize;
 constexpr int kDotsPerCentimetre = 2;
 constexpr int kBytesPerPixel = 3;
 
-// The most memory one conversion may take: the decoded picture on its own, and all the whole-image
-// arrays of the decoder together (the picture and, for progressive streams, the coefficients). A
-// hostile header can claim 65500 x 65500 pixels; such a picture is refused before any of it is
-// decoded, by the size check below or by the memory manager (a fatal error).
-constexpr uint32_t kMostPictureBytes = uint32_t(512) << 20;
+// The most memory the decoder's whole-image arrays may take together (the picture and, for
+// progressive streams, the coefficients of the full-size picture). The decoded picture on its own
+// stays within the loader's kMostPictureBytes. A hostile header can claim 65500 x 65500 pixels;
+// such a picture is refused before any of it is decoded, by the size check below or by the memory
+// manager (a fatal error).
+constexpr uint32_t kMostDecoderBytes = uint32_t(512) << 20;
 
 // The decoder's error record: the library's error manager, and behind it the point to resume at
 // when the decoder meets a fatal error.
@@ -50,6 +54,7 @@ struct BitmapFileWriter {
     uint32_t RowWidth;
     int32_t PadBytes;
     uint32_t CurrentRow;
+    bool RowsInFileOrder;   // the decoder delivers blue, green, red already
 };
 
 void StartBitmapOutput(j_decompress_ptr, BitmapFileWriter*) {}
@@ -66,12 +71,17 @@ void PutBitmapRows(j_decompress_ptr decoder, BitmapFileWriter* writer, JDIMENSIO
 
     const JSAMPLE* in = writer->RowBuffer[0];
     JSAMPLE* out = imageRow[0];
-    for (JDIMENSION x = 0; x < decoder->output_width; ++x) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-        in += kBytesPerPixel;
-        out += kBytesPerPixel;
+    if (writer->RowsInFileOrder) {
+        std::memcpy(out, in, writer->DataWidth);
+        out += writer->DataWidth;
+    } else {
+        for (JDIMENSION x = 0; x < decoder->output_width; ++x) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            in += kBytesPerPixel;
+            out += kBytesPerPixel;
+        }
     }
     for (int32_t pad = 0; pad < writer->PadBytes; ++pad)
         *out++ = 0;
@@ -119,19 +129,54 @@ void FinishBitmapOutput(j_decompress_ptr decoder, BitmapFileWriter* writer)
     std::fflush(writer->OutputFile);
 }
 
+// The decoder's progress hook, which looks at a cancellation before each row: the decoding ends
+// at the recovery point like a fatal error, but without a message.
+struct CancellableProgress {
+    jpeg_progress_mgr Standard;
+    const std::atomic<bool>* Cancelled;
+};
+
+void CheckCancelled(j_common_ptr decoder)
+{
+    const CancellableProgress* progress = reinterpret_cast<CancellableProgress*>(decoder->progress);
+    if (progress->Cancelled->load(std::memory_order_relaxed))
+        std::longjmp(reinterpret_cast<PictureErrorManager*>(decoder->err)->RecoveryPoint, 1);
+}
+
+// A picture that needs a texture no larger than the decoding's limit is decoded at the largest
+// reduction that keeps it at least as large as its texture; the side, from the full size, goes to
+// the decoding.
+void ChooseScale(j_decompress_ptr decoder, PictureDecoding& decoding)
+{
+    if (decoding.TextureLimit <= 0)
+        return;
+    const int32_t width = int32_t(decoder->image_width);
+    const int32_t height = int32_t(decoder->image_height);
+    decoding.TextureSide = TextureSide(width, height, decoding.TextureLimit);
+    decoder->scale_num = 1;
+    decoder->scale_denom = unsigned(PictureReduction(width, height, decoding.TextureSide));
+}
+
 // Only three-component output (red, green, blue) fits the file, and the decoded picture must stay
-// within kMostPictureBytes (which also keeps the file's size within its 32-bit field). Grayscale
+// within what the loader takes (which also keeps the file's size within its 32-bit field). Grayscale
 // pictures are asked for as RGB, which the decoder gives; four-colour (CMYK, YCCK) pictures cannot
-// be turned into RGB by the decoder and are refused.
+// be turned into RGB by the decoder and are refused. A decoder with libjpeg-turbo's colour space
+// extensions delivers colour and grayscale pictures as blue, green, red: the file's own order.
 bool ChooseOutputFormat(j_decompress_ptr decoder)
 {
+#ifdef JCS_EXTENSIONS
+    if (decoder->jpeg_color_space == JCS_GRAYSCALE || decoder->jpeg_color_space == JCS_YCbCr ||
+        decoder->jpeg_color_space == JCS_RGB)
+        decoder->out_color_space = JCS_EXT_BGR;
+#else
     if (decoder->jpeg_color_space == JCS_GRAYSCALE)
         decoder->out_color_space = JCS_RGB;
+#endif
     jpeg_calc_output_dimensions(decoder);
     if (decoder->output_components != kBytesPerPixel)
         return false;
     const uint64_t rowWidth = (uint64_t(decoder->output_width) * kBytesPerPixel + 3) / 4 * 4;
-    return rowWidth * decoder->output_height <= kMostPictureBytes;
+    return kInfoHeaderSize + rowWidth * decoder->output_height <= kMostPictureBytes;
 }
 
 // The writer for the decoder's picture, or nullptr when the picture does not fit a 24-bit bitmap
@@ -154,6 +199,11 @@ BitmapFileWriter* CreateBitmapFileWriter(j_decompress_ptr decoder)
         ++writer->RowWidth;
     writer->PadBytes = int32_t(writer->RowWidth - writer->DataWidth);
     writer->CurrentRow = 0;
+#ifdef JCS_EXTENSIONS
+    writer->RowsInFileOrder = decoder->out_color_space == JCS_EXT_BGR;
+#else
+    writer->RowsInFileOrder = false;
+#endif
     writer->WholeImage = decoder->mem->request_virt_sarray(
         common, JPOOL_IMAGE, FALSE, writer->RowWidth, decoder->output_height, 1);
     writer->RowBuffer = decoder->mem->alloc_sarray(common, JPOOL_IMAGE, writer->RowWidth, 1);
@@ -173,10 +223,12 @@ int AbandonConversion(j_decompress_ptr decoder, std::FILE* showFile, std::FILE* 
 }  // namespace
 
 // Nothing with a destructor lives in this frame: a fatal decoder error comes back to the setjmp
-// below through longjmp. The decoder and the error record are changed after the setjmp only
-// through their addresses, and the files are not changed after it.
-int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset)
+// below through longjmp. The decoder, the error record, the progress record and the decoding are
+// changed after the setjmp only through their addresses, and the files are not changed after it.
+int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset,
+                       PictureDecoding& decoding)
 {
+    decoding.TextureSide = 0;
     std::FILE* const showFile = std::fopen(showPath, "rb");
     if (!showFile)
         return 0;
@@ -190,6 +242,9 @@ int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpe
         std::fclose(showFile);
         return 0;
     }
+    // Rows are written in buffers of 64 KiB rather than the stream's default few KiB: a picture of
+    // megabytes takes far fewer writes.
+    std::setvbuf(bitmapFile, nullptr, _IOFBF, size_t(1) << 16);
 
     jpeg_decompress_struct decoder = {};    // so that an early error destroys an empty decoder
     PictureErrorManager errors;
@@ -199,9 +254,16 @@ int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpe
         return AbandonConversion(&decoder, showFile, bitmapFile);
 
     jpeg_create_decompress(&decoder);
-    decoder.mem->max_memory_to_use = long(kMostPictureBytes);
+    decoder.mem->max_memory_to_use = long(kMostDecoderBytes);
+    CancellableProgress progress = {};
+    if (decoding.Cancelled != nullptr) {
+        progress.Standard.progress_monitor = CheckCancelled;
+        progress.Cancelled = decoding.Cancelled;
+        decoder.progress = &progress.Standard;
+    }
     jpeg_stdio_src(&decoder, showFile);
     jpeg_read_header(&decoder, TRUE);
+    ChooseScale(&decoder, decoding);
 
     BitmapFileWriter* const writer = CreateBitmapFileWriter(&decoder);
     if (!writer)
@@ -223,4 +285,10 @@ int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpe
     // A bitmap file that could not be written whole (a full disk) is a failed conversion.
     const bool written = std::ferror(bitmapFile) == 0;
     return std::fclose(bitmapFile) == 0 && written ? 1 : 0;
+}
+
+int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset)
+{
+    PictureDecoding fullSize;
+    return ConvertShowPicture(showPath, bitmapPath, jpegOffset, fullSize);
 }

@@ -1,22 +1,15 @@
-#include <GL/gl.h>
-
 #include "bitmap_file.h"
 #include "showdata_win.h"
-#include "texture_side.h"
 
-int PrepareTextureImage(HWND window, ScenePicture* picture, int32_t* textureSide, HBITMAP* bitmap,
+int PrepareTextureImage(HWND window, ScenePicture* picture, int32_t side, HBITMAP* bitmap,
                         void** texels, HPALETTE scenePalette)
 {
     if (!*picture)
         return 0;
 
     const auto* header = static_cast<const BITMAPINFOHEADER*>(*picture);
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     // A top-down picture (negative height) has as many rows as a bottom-up one.
     const int32_t rows = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-    const int32_t side = TextureSide(header->biWidth, rows, maxSize);
-    *textureSide = side;
 
     BITMAPINFOHEADER square = {};
     square.biSize = sizeof(square);
@@ -49,7 +42,9 @@ int PrepareTextureImage(HWND window, ScenePicture* picture, int32_t* textureSide
     SetStretchBltMode(memoryDc, COLORONCOLOR);
     if (*bitmap) {
         const auto* pixels = static_cast<const BYTE*>(*picture) + PackedBitmapBitsOffset(*picture);
-        StretchDIBits(memoryDc, 0, 0, side, side, 0, 0, header->biWidth, header->biHeight, pixels,
+        // The source rectangle is given upright whichever way the rows are stored: a top-down
+        // picture's signed height would mirror it or have it refused.
+        StretchDIBits(memoryDc, 0, 0, side, side, 0, 0, header->biWidth, rows, pixels,
                       static_cast<const BITMAPINFO*>(*picture), DIB_RGB_COLORS, SRCCOPY);
     }
     GdiFlush();

@@ -1,10 +1,16 @@
 #include "texture_side.h"
 
+#include <algorithm>
+
 namespace {
 
 // Every OpenGL implementation supports textures of this side.
 constexpr int32_t kSmallestTextureLimit = 64;
 constexpr int kMostHalvings = 16;
+// The largest side TextureSide gives.
+constexpr int32_t kLargestSide = int32_t(1) << (kMostHalvings - 1);
+// The reductions libjpeg decodes at directly, largest first.
+constexpr int kReductions[] = {8, 4, 2};
 
 // The largest power of two not above `value` (value > 0).
 int32_t PowerOfTwoNotAbove(int32_t value)
@@ -17,7 +23,7 @@ int32_t PowerOfTwoNotAbove(int32_t value)
 
 }  // namespace
 
-int32_t TextureSide(int32_t width, int32_t height, int32_t maxTextureSize)
+int32_t TextureSide(int32_t width, int32_t height, int32_t limit)
 {
     // The mean rounds toward zero; the sum is taken in 64 bits so that no size can overflow it.
     int32_t mean = int32_t((int64_t(width) + height) / 2);
@@ -33,12 +39,37 @@ int32_t TextureSide(int32_t width, int32_t height, int32_t maxTextureSize)
     }
     int32_t side = int32_t(1) << (halvings - 1);
 
-    // The limit is the context's GL_MAX_TEXTURE_SIZE. A query that gave nothing usable (no
-    // context) falls back to the smallest limit any implementation has, and a limit that is not a
-    // power of two is taken down to one, so that the side always is a power of two.
-    const int32_t limit =
-        PowerOfTwoNotAbove(maxTextureSize > 0 ? maxTextureSize : kSmallestTextureLimit);
-    if (side >= limit)
-        side = limit;
+    // A limit that is not a power of two is taken down to one, so that the side always is a power
+    // of two.
+    const int32_t powerLimit = PowerOfTwoNotAbove(limit > 0 ? limit : kSmallestTextureLimit);
+    if (side >= powerLimit)
+        side = powerLimit;
     return side;
+}
+
+int32_t WindowTextureLimit(int32_t width, int32_t height)
+{
+    const int32_t larger = std::max(width, height);
+    int32_t limit = 1;
+    while (limit < larger && limit < kLargestSide)
+        limit *= 2;
+    return limit;
+}
+
+int32_t ContextTextureLimit(int32_t limit, int32_t maxTextureSize)
+{
+    const int32_t context =
+        PowerOfTwoNotAbove(maxTextureSize > 0 ? maxTextureSize : kSmallestTextureLimit);
+    return limit > 0 ? std::min(limit, context) : context;
+}
+
+int PictureReduction(int32_t width, int32_t height, int32_t side)
+{
+    if (side <= 0)
+        return 1;
+    for (const int reduction : kReductions) {
+        if (int64_t(width) >= int64_t(reduction) * side && int64_t(height) >= int64_t(reduction) * side)
+            return reduction;
+    }
+    return 1;
 }

@@ -3,15 +3,22 @@
 // because the scene finds its show file through the program's module name.
 //
 //   <Name>.exe [--size WxH] [--tick N:FILE]... [--pause N:FILE]... [--timeout MS]
-//   <Name>.exe [--size WxH] --cycles N
+//   <Name>.exe [--size WxH] --cycles N [--while-preparing]
 //   <Name>.exe [--size WxH] --bench SECONDS
+//   <Name>.exe [--size WxH] --watch-show-file [--tick N:FILE]...
 //
 // --tick N:FILE   draws the scene as it stands before the N-th animation tick (1 = as created) and
 //                 writes the frame to FILE (binary PPM, top row first)
 // --pause N:FILE  the same before the N-th end of a pause (the spread shown during that pause)
 // --cycles N      creates and destroys the scene N times after two warm-up cycles and reports what
-//                 the process holds before and after
-// --bench S       runs the scene for S seconds and reports CPU time and ticks
+//                 the process holds before and after, and which texture names outlived the scene;
+//                 with --while-preparing each scene is destroyed while the book prepares its next
+//                 spread
+// --bench S       runs the scene for S seconds and reports CPU time, ticks, the longest message
+//                 the window thread handled (overall and across each end of a pause: the longest a
+//                 posted message waits), the peak working set and which slots have a picture
+// --watch-show-file  reports whether the scene still held its show file open at the moment its
+//                 creation had made the rendering context (show_file_open_at_context=0 or 1)
 //
 // Frames are read back from the scene window's back buffer through a context of the host's own:
 // under Wine an OpenGL child window is not composited onto the screen, so a screen copy shows
@@ -49,14 +56,53 @@ struct HostState {
     DWORD TimeoutMs = 20000;
     unsigned AnimationTicks = 0;   // animation timer messages seen
     unsigned PauseEnds = 0;        // pause timer messages seen
+    unsigned PauseEndsWaiting = 0; // ... after which the book waited for its next spread
     bool Paused = false;
-    DWORD PausedSince = 0;
-    DWORD PausedMs = 0;            // time spent in pauses (bench)
+    double PausedSince = 0;
+    double PausedMs = 0;           // time spent in pauses (bench)
     bool CaptureFailed = false;
     HWND Host = nullptr;
     HWND Scene = nullptr;
 };
 HostState Host;
+
+// The scene window being created, for the show-file watch (set on its WM_CREATE).
+HWND volatile WatchedScene = nullptr;
+
+double NowMs()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return double(now.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+// One end of a pause in the bench: when the pause timer's message came, and when the animation
+// ran again (0 while it has not).
+struct PauseEnd {
+    double StartMs;
+    double RestartMs;
+};
+std::vector<PauseEnd> PauseEnds;
+
+// Keeps the time the book spends in pauses; the animation may start again in any message.
+void NotePauseState(HWND scene)
+{
+    const SceneWindowState* state = SceneWindowStateOf(scene);
+    const bool paused = state != nullptr && state->Scene.AnimationTimerId == 0;
+    if (paused && !Host.Paused)
+        Host.PausedSince = NowMs();
+    if (!paused && Host.Paused) {
+        Host.PausedMs += NowMs() - Host.PausedSince;
+        if (!PauseEnds.empty() && PauseEnds.back().RestartMs == 0)
+            PauseEnds.back().RestartMs = NowMs();
+    }
+    Host.Paused = paused;
+}
 
 bool AllCapturesDone()
 {
@@ -113,28 +159,42 @@ void TakeCaptures(HWND scene, unsigned timer, unsigned number)
     }
 }
 
-// Watches the scene's timers on their way in: captures before a tick changes the scene, and keeps
+// Watches the scene's messages on their way in: captures before a tick changes the scene, and keeps
 // the time the book spends in pauses.
 LRESULT CALLBACK WatchSceneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_CREATE)
+        WatchedScene = window;
     if (message == WM_TIMER) {
         const unsigned timer = unsigned(wParam);
         const unsigned number = timer == kAnimationTimer ? ++Host.AnimationTicks : ++Host.PauseEnds;
         TakeCaptures(window, timer, number);
+        if (timer == kPauseTimer)
+            PauseEnds.push_back({NowMs(), 0});
         const LRESULT result = SceneWindowProc(window, message, wParam, lParam);
         const SceneWindowState* state = SceneWindowStateOf(window);
-        const bool paused = state != nullptr && state->Scene.AnimationTimerId == 0;
-        if (paused && !Host.Paused)
-            Host.PausedSince = GetTickCount();
-        if (!paused && Host.Paused)
-            Host.PausedMs += GetTickCount() - Host.PausedSince;
-        Host.Paused = paused;
+        if (timer == kPauseTimer && state != nullptr && state->Scene.Next.PauseOver)
+            ++Host.PauseEndsWaiting;
+        NotePauseState(window);
         if (!Host.Captures.empty() && AllCapturesDone())
             PostMessageA(Host.Host, WM_CLOSE, 0, 0);
         return result;
     }
-    return SceneWindowProc(window, message, wParam, lParam);
+    const LRESULT result = SceneWindowProc(window, message, wParam, lParam);
+    if (message != WM_NCDESTROY)
+        NotePauseState(window);
+    return result;
 }
+
+// The bench's view of the window thread: how long each message it handled took. A message posted
+// to the window waits at most as long as the message being handled when it arrives; timing the
+// handling costs nothing that a probe thread's own messages would add to the process's CPU time.
+struct Handling {
+    double StartMs;
+    double EndMs;
+};
+std::vector<Handling> LongHandlings;   // those over 1 ms
+bool TimeHandlings = false;
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -190,15 +250,50 @@ void ReportTempFiles(const char* moment)
                 moment, Exists(TempBitmapName("SSP")) ? 1 : 0);
 }
 
+// Handles messages for the given time. The time is looked at after every message: when frames
+// take longer than the animation period a tick is always waiting, and the queue never runs dry.
 void PumpFor(DWORD milliseconds)
 {
     const DWORD start = GetTickCount();
     MSG message;
     for (DWORD passed = 0; passed < milliseconds; passed = GetTickCount() - start) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - passed, QS_ALLINPUT);
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        while (GetTickCount() - start < milliseconds &&
+               PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            const double began = TimeHandlings ? NowMs() : 0;
             DispatchMessageA(&message);
+            if (TimeHandlings && NowMs() - began > 1)
+                LongHandlings.push_back({began, NowMs()});
+        }
     }
+}
+
+// The show-file watch: a thread that waits for the scene's creation to make its rendering context
+// and at that moment tries to open the show file with no sharing, which fails while any handle to
+// the file is open.
+struct ShowFileWatch {
+    HANDLE Thread = nullptr;
+    volatile LONG Stop = 0;
+    int OpenAtContext = -1;   // -1: the moment was not seen
+};
+ShowFileWatch Watch;
+
+DWORD WINAPI WatchShowFile(void*)
+{
+    while (Watch.Stop == 0) {
+        HWND scene = WatchedScene;
+        const SceneWindowState* state = scene != nullptr ? SceneWindowStateOf(scene) : nullptr;
+        if (state != nullptr && *static_cast<void* const volatile*>(&state->Scene.RenderingContext)) {
+            HANDLE file = CreateFileA(state->Scene.ShowFilePath, GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            Watch.OpenAtContext = file == INVALID_HANDLE_VALUE ? 1 : 0;
+            if (file != INVALID_HANDLE_VALUE)
+                CloseHandle(file);
+            return 0;
+        }
+        SwitchToThread();
+    }
+    return 0;
 }
 
 double ProcessCpuSeconds()
@@ -222,78 +317,212 @@ size_t CommittedBytes()
 // What a scene window holds that its destruction must release.
 struct HeldObjects {
     std::vector<HGDIOBJ> Bitmaps;
+    std::vector<GLuint> TextureNames;
     HGDIOBJ Palette = nullptr;
+    HGLRC Context = nullptr;
 };
 
 HeldObjects HeldBy(HWND scene)
 {
     HeldObjects held;
     if (const SceneWindowState* state = SceneWindowStateOf(scene)) {
-        for (const PictureSlot& slot : state->Scene.Slots) {
+        auto hold = [&held](const PictureSlot& slot) {
             if (slot.TextureBitmap != nullptr)
                 held.Bitmaps.push_back(static_cast<HGDIOBJ>(slot.TextureBitmap));
-        }
+            if (slot.TextureName != 0)
+                held.TextureNames.push_back(slot.TextureName);
+        };
+        for (const PictureSlot& slot : state->Scene.Slots)
+            hold(slot);
+        for (const PictureSlot& slot : state->Scene.Next.Slots)
+            hold(slot);
         held.Palette = static_cast<HGDIOBJ>(state->Scene.Palette);
+        held.Context = static_cast<HGLRC>(state->Scene.RenderingContext);
     }
     return held;
 }
 
-int RunCycles(HINSTANCE instance, int cycles)
+// Texture names outlive their context while another context shares them: a context of the host's
+// own, sharing the scene's names from before its destruction, tells afterwards which of them
+// still name a texture. It is made current on a hidden window with the scene's pixel format.
+class TextureWitness {
+public:
+    explicit TextureWitness(HINSTANCE instance)
+    {
+        window_ = CreateWindowExA(0, kHostClass, "witness", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
+                                  instance, nullptr);
+        dc_ = window_ != nullptr ? GetDC(window_) : nullptr;
+        if (dc_ != nullptr)
+            SetScenePixelFormat(dc_);
+    }
+    ~TextureWitness()
+    {
+        if (dc_ != nullptr)
+            ReleaseDC(window_, dc_);
+        if (window_ != nullptr)
+            DestroyWindow(window_);
+    }
+    // A context sharing the names of `scene`'s context; null when sharing is refused.
+    HGLRC Share(HGLRC scene)
+    {
+        HGLRC witness = dc_ != nullptr ? wglCreateContext(dc_) : nullptr;
+        if (witness != nullptr && (scene == nullptr || !wglShareLists(scene, witness))) {
+            wglDeleteContext(witness);
+            witness = nullptr;
+        }
+        return witness;
+    }
+    // How many of the names still name a texture; the witness context is deleted.
+    int StillTextures(HGLRC witness, const std::vector<GLuint>& names)
+    {
+        int alive = 0;
+        if (wglMakeCurrent(dc_, witness)) {
+            for (GLuint name : names)
+                alive += glIsTexture(name) ? 1 : 0;
+            wglMakeCurrent(nullptr, nullptr);
+        }
+        wglDeleteContext(witness);
+        return alive;
+    }
+
+private:
+    HWND window_ = nullptr;
+    HDC dc_ = nullptr;
+};
+
+// Handles messages until the scene prepares its next spread (a worker runs), at most 5 s.
+bool PumpUntilPreparing(HWND scene)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 5000) {
+        const SceneWindowState* state = SceneWindowStateOf(scene);
+        if (state != nullptr && state->Worker != nullptr)
+            return true;
+        PumpFor(5);
+    }
+    return false;
+}
+
+// Creates and destroys the scene; after `warmUp` cycles the process's holdings are compared, and
+// its committed memory also from half-way on. With `whilePreparing` each scene is destroyed while
+// its worker prepares the next spread.
+int RunCycles(HINSTANCE instance, int cycles, bool whilePreparing)
 {
     const int warmUp = 2;
-    size_t committedBefore = 0;
+    TextureWitness witness(instance);
+    size_t committedBefore = 0, committedHalf = 0;
     DWORD gdiBefore = 0, userBefore = 0;
-    int created = 0, bitmapsHeld = 0, stillAlive = 0;
+    int created = 0, bitmapsHeld = 0, stillAlive = 0, namesHeld = 0, namesLeft = 0;
+    int namesWitnessed = 0, destroyedWhilePreparing = 0, tempFileAfterCreation = 0;
     for (int cycle = 0; cycle < warmUp + cycles; ++cycle) {
         if (cycle == warmUp) {
             committedBefore = CommittedBytes();
             gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
             userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
         }
+        if (cycle == warmUp + cycles / 2)
+            committedHalf = CommittedBytes();
         HWND scene = CreateScene(instance);
         if (scene == nullptr)
             continue;
         ++created;
-        PumpFor(150);
+        tempFileAfterCreation += Exists(TempBitmapName("SSS")) || Exists(TempBitmapName("SSP")) ? 1 : 0;
+        if (whilePreparing)
+            destroyedWhilePreparing += PumpUntilPreparing(scene) ? 1 : 0;
+        else
+            PumpFor(150);
         const HeldObjects held = HeldBy(scene);
         bitmapsHeld += int(held.Bitmaps.size());
+        namesHeld += int(held.TextureNames.size());
+        HGLRC shared = witness.Share(held.Context);
         DestroyWindow(scene);
         // Checked before anything new is made, so no handle can have been handed out again.
         for (HGDIOBJ bitmap : held.Bitmaps)
             stillAlive += GetObjectType(bitmap) != 0 ? 1 : 0;
         if (held.Palette != nullptr)
             stillAlive += GetObjectType(held.Palette) != 0 ? 1 : 0;
+        if (shared != nullptr) {
+            namesWitnessed += int(held.TextureNames.size());
+            namesLeft += witness.StillTextures(shared, held.TextureNames);
+        }
+        // Under Wine a window created at once after one destroyed in its pause now and then never
+        // gets its animation timer's messages (about one in 60 such cycles with three hosts running
+        // at once, with or without a worker; one in 200 when messages run for a while in between,
+        // as the saver's message loop does between two scene windows).
+        PumpFor(100);
     }
     std::printf("cycles_created=%d\ntexture_bitmaps_held=%d\nobjects_left_alive=%d\n", created,
                 bitmapsHeld, stillAlive);
+    std::printf("texture_names_held=%d\ntexture_names_witnessed=%d\ntexture_names_left=%d\n",
+                namesHeld, namesWitnessed, namesLeft);
+    std::printf("destroyed_while_preparing=%d\ntemp_file_after_creation=%d\n",
+                destroyedWhilePreparing, tempFileAfterCreation);
     std::printf("gdi_objects_before=%lu\ngdi_objects_after=%lu\n", gdiBefore,
                 GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
     std::printf("user_objects_before=%lu\nuser_objects_after=%lu\n", userBefore,
                 GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
-    std::printf("committed_before=%zu\ncommitted_after=%zu\n", committedBefore, CommittedBytes());
+    std::printf("committed_before=%zu\ncommitted_half=%zu\ncommitted_after=%zu\n", committedBefore,
+                committedHalf, CommittedBytes());
     return created == warmUp + cycles ? 0 : 1;
+}
+
+// The longest message the window thread handled, overall and around each end of a pause (from
+// its timer message to the animation's restart, widened by 100 ms on each side).
+void ReportLongestHandling(double endMs)
+{
+    double longest = 0, longestAtPauseEnd = 0;
+    for (const Handling& handling : LongHandlings) {
+        const double took = handling.EndMs - handling.StartMs;
+        longest = took > longest ? took : longest;
+        for (const PauseEnd& end : PauseEnds) {
+            const double restart = end.RestartMs != 0 ? end.RestartMs : endMs;
+            if (handling.StartMs <= restart + 100 && handling.EndMs >= end.StartMs - 100 &&
+                took > longestAtPauseEnd)
+                longestAtPauseEnd = took;
+        }
+    }
+    std::printf("longest_unanswered_ms=%.1f\npause_ends_timed=%zu\n"
+                "longest_unanswered_at_pause_end_ms=%.1f\n",
+                longest, PauseEnds.size(), longestAtPauseEnd);
 }
 
 int RunBench(double seconds)
 {
     const double cpuStart = ProcessCpuSeconds();
-    const DWORD start = GetTickCount();
+    const double start = NowMs();
     const unsigned ticksStart = Host.AnimationTicks;
-    PumpFor(DWORD(seconds * 1000));
-    const DWORD elapsed = GetTickCount() - start;
-    const double cpu = ProcessCpuSeconds() - cpuStart;
-    DWORD paused = Host.PausedMs;
+    Host.PausedMs = 0;
     if (Host.Paused)
-        paused += GetTickCount() - Host.PausedSince;
+        Host.PausedSince = start;
+    PauseEnds.clear();
+    TimeHandlings = true;
+    PumpFor(DWORD(seconds * 1000));
+    TimeHandlings = false;
+    const double end = NowMs();
+    const double elapsed = end - start;
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    double paused = Host.PausedMs;
+    if (Host.Paused)
+        paused += end - Host.PausedSince;
     const SceneWindowState* state = SceneWindowStateOf(Host.Scene);
     const double period = state != nullptr && state->Scene.Header.SlowTicks != 0 ? 1200 : 25;
-    const double animatedMs = double(elapsed > paused ? elapsed - paused : 0);
+    const double animatedMs = elapsed > paused ? elapsed - paused : 0;
     const unsigned ticks = Host.AnimationTicks - ticksStart;
     const double due = animatedMs / period;
-    std::printf("elapsed_ms=%lu\npaused_ms=%lu\nticks_delivered=%u\nticks_due=%.0f\n", elapsed,
+    std::printf("elapsed_ms=%.0f\npaused_ms=%.0f\nticks_delivered=%u\nticks_due=%.0f\n", elapsed,
                 paused, ticks, due);
     std::printf("cpu_seconds=%.2f\ncpu_per_animated_second=%.3f\nticks_delivered_per_due=%.3f\n",
                 cpu, animatedMs > 0 ? cpu / (animatedMs / 1000) : 0.0, due > 0 ? ticks / due : 0.0);
+    ReportLongestHandling(end);
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    std::printf("peak_working_set_mb=%.1f\n", double(counters.PeakWorkingSetSize) / (1 << 20));
+    // One digit per slot: 1 when the slot has a picture to show.
+    std::string filled;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        filled += state != nullptr && SlotFilled(state->Scene.Slots[slot]) ? '1' : '0';
+    std::printf("slots_filled=%s\n", filled.c_str());
     return 0;
 }
 
@@ -318,8 +547,14 @@ int main(int argc, char** argv)
 {
     int cycles = 0;
     double benchSeconds = 0;
+    bool watchShowFile = false;
+    bool destroyWhilePreparing = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--watch-show-file" || option == "--while-preparing") {
+            (option == "--watch-show-file" ? watchShowFile : destroyWhilePreparing) = true;
+            continue;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : "";
         bool ok = true;
         if (option == "--size")
@@ -353,13 +588,21 @@ int main(int argc, char** argv)
     if (Host.Host == nullptr)
         return 1;
     if (cycles > 0) {
-        const int result = RunCycles(instance, cycles);
+        const int result = RunCycles(instance, cycles, destroyWhilePreparing);
         DestroyWindow(Host.Host);
         return result;
     }
 
+    if (watchShowFile)
+        Watch.Thread = CreateThread(nullptr, 0, WatchShowFile, nullptr, 0, nullptr);
     Host.Scene = CreateScene(instance);
     std::printf("created=%d\n", Host.Scene != nullptr ? 1 : 0);
+    if (Watch.Thread != nullptr) {
+        InterlockedExchange(&Watch.Stop, 1);
+        WaitForSingleObject(Watch.Thread, INFINITE);
+        CloseHandle(Watch.Thread);
+        std::printf("show_file_open_at_context=%d\n", Watch.OpenAtContext);
+    }
     ReportTempFiles("after_create");
     if (Host.Scene == nullptr) {
         DestroyWindow(Host.Host);
@@ -381,7 +624,8 @@ int main(int argc, char** argv)
         if (!AllCapturesDone() || Host.CaptureFailed)
             result = 1;
     }
-    std::printf("animation_ticks=%u\npause_ends=%u\n", Host.AnimationTicks, Host.PauseEnds);
+    std::printf("animation_ticks=%u\npause_ends=%u\npause_ends_waiting=%u\n", Host.AnimationTicks,
+                Host.PauseEnds, Host.PauseEndsWaiting);
     DestroyWindow(Host.Host);
     ReportTempFiles("at_exit");
     return result;

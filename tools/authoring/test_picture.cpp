@@ -25,7 +25,7 @@ constexpr Rgb kBlue = {0, 0, 255};
 constexpr Rgb kWhite = {255, 255, 255};
 
 constexpr int kLargestSide = 65500;                  // the codec's limit
-constexpr int64_t kMostPixels = int64_t(64) << 20;    // test pictures stay reasonably small
+constexpr int64_t kMostPixels = int64_t(128) << 20;   // room for 12000 x 9000, still bounded
 constexpr size_t kFirstOutputBuffer = 64 * 1024;
 
 uint8_t Clamp(double value)
@@ -158,7 +158,7 @@ const char* CheckSpec(const TestPictureSpec& spec)
         spec.Height > kLargestSide)
         return "picture sizes must be 1 to 65500 pixels";
     if (int64_t(spec.Width) * spec.Height > kMostPixels)
-        return "a test picture has at most 64 Mi pixels";
+        return "a test picture has at most 128 Mi pixels";
     if (spec.Quality < 1 || spec.Quality > 100)
         return "quality must be 1 to 100";
     if (spec.DensityUnit < 0 || spec.DensityUnit > 2)

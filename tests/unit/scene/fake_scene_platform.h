@@ -32,8 +32,13 @@ public:
     std::vector<int32_t> Table;        // JpegOffset of each picture-table entry
     std::set<int32_t> Undecodable;     // offsets whose conversion fails
     bool TextureBitmapFails = false;   // the DIB section cannot be made
+    bool TextureObjectFails = false;   // the texture object cannot be made
     int32_t Side = 4;                  // texture side given to every picture
     unsigned TimerIdResult = 0;        // 0: StartTimer returns the id it was given
+    bool PreparationFails = false;     // the next spread's preparation cannot start
+    // The next spread's pictures are ready only once the test calls FinishPreparation; otherwise
+    // the work is done by the time the window asks for a picture.
+    bool HoldPreparation = false;
 
     // Recorded.
     std::vector<int32_t> Decoded;                   // offsets, in decoding order
@@ -41,6 +46,9 @@ public:
     std::map<int, int> Compiles;                    // list number -> times compiled
     std::set<unsigned> RunningTimers;
     std::map<unsigned, uint32_t> TimerPeriods;     // last period each timer was started with
+    std::map<uint32_t, int32_t> Textures;           // live texture names -> offset of their picture
+    std::vector<std::vector<int32_t>> Preparations; // the offsets each preparation was given
+    bool Preparing = false;                         // a preparation runs (started, not stopped)
     int TempFileDeletes = 0;
     int Repaints = 0;
     int LivePictures = 0;
@@ -56,13 +64,15 @@ public:
         return index < Table.size() ? Table[index] : 0;
     }
 
-    void* LoadScenePicture(int32_t jpegOffset) override
+    void LoadScenePicture(int32_t jpegOffset, PictureSlot& slot) override
     {
         Decoded.push_back(jpegOffset);
         if (Undecodable.count(jpegOffset) != 0)
-            return nullptr;
+            return;
         ++LivePictures;
-        return new FakePicture{jpegOffset};
+        slot.Picture = new FakePicture{jpegOffset};
+        slot.TextureSide = Side;
+        slot.JpegOffset = jpegOffset;
     }
 
     void DeleteTempBitmapFile() override { ++TempFileDeletes; }
@@ -81,10 +91,7 @@ public:
 
     void PrepareTextureImage(PictureSlot& slot) override
     {
-        if (!ContextCurrent)
-            Faults.push_back("texture image made without a current context");
         auto* picture = static_cast<FakePicture*>(slot.Picture);
-        slot.TextureSide = Side;
         if (slot.TextureBitmap != nullptr) {
             DeleteTextureBitmap(slot.TextureBitmap);
             slot.TextureBitmap = nullptr;
@@ -92,7 +99,8 @@ public:
         }
         if (!TextureBitmapFails) {
             // The stretch leaves the fourth byte as it comes: 0 here.
-            auto* bitmap = new FakeBitmap{picture->Offset, std::vector<uint8_t>(size_t(Side) * Side * 4, 0)};
+            auto* bitmap = new FakeBitmap{picture->Offset,
+                                          std::vector<uint8_t>(size_t(slot.TextureSide) * slot.TextureSide * 4, 0)};
             ++LiveBitmaps;
             slot.TextureBitmap = bitmap;
             slot.Texels = bitmap->Texels.data();
@@ -102,6 +110,93 @@ public:
     }
 
     void DisableAlphaTest() override { ++AlphaTestDisables; }
+
+    void UploadTexture(PictureSlot& slot) override
+    {
+        if (!ContextCurrent)
+            Faults.push_back("texture uploaded without a current context");
+        if (!Opaque(slot))
+            Faults.push_back("translucent texture uploaded");
+        auto* bitmap = static_cast<FakeBitmap*>(slot.TextureBitmap);
+        if (!TextureObjectFails) {
+            slot.TextureName = NextTextureName++;
+            Textures[slot.TextureName] = bitmap->Offset;
+        }
+        DeleteTextureBitmap(bitmap);
+        slot.TextureBitmap = nullptr;
+        slot.Texels = nullptr;
+    }
+
+    void DeleteTexture(uint32_t name) override
+    {
+        if (!ContextCurrent)
+            Faults.push_back("texture deleted without a current context");
+        if (Textures.erase(name) == 0)
+            Faults.push_back("texture deleted that does not exist");
+    }
+
+    bool StartSpreadPreparation(const int32_t (&offsets)[kSpreadSlots]) override
+    {
+        if (Preparing)
+            Faults.push_back("a second preparation started");
+        if (PreparationFails)
+            return false;
+        Preparations.emplace_back(std::begin(offsets), std::end(offsets));
+        Preparing = true;
+        for (int k = 0; k < kSpreadSlots; ++k)
+            Ready[k] = Finished[k] = false;
+        return true;
+    }
+
+    bool TakePreparedPicture(int k, PictureSlot& picture) override
+    {
+        if (!Preparing || k < 0 || k >= kSpreadSlots || Preparations.back()[size_t(k)] <= 0) {
+            Faults.push_back("a picture taken that was not being prepared");
+            return false;
+        }
+        if (!HoldPreparation)
+            FinishPicture(k);
+        if (!Finished[k] || Ready[k] == false)
+            return false;
+        picture = Results[k];
+        Results[k] = PictureSlot();
+        Ready[k] = false;
+        return true;
+    }
+
+    void StopSpreadPreparation() override
+    {
+        for (int k = 0; k < kSpreadSlots; ++k) {
+            if (Ready[k] && Results[k].TextureBitmap != nullptr)
+                DeleteTextureBitmap(Results[k].TextureBitmap);
+            Results[k] = PictureSlot();
+            Ready[k] = false;
+        }
+        Preparing = false;
+    }
+
+    // The work of the preparation, as the worker does it: each picture decoded and made a texture
+    // image with opaque texels.
+    void FinishPreparation()
+    {
+        for (int k = 0; k < kSpreadSlots; ++k)
+            FinishPicture(k);
+    }
+    // The same for the picture of spread slot k alone.
+    void FinishPicture(int k)
+    {
+        if (!Preparing || Finished[k] || Preparations.back()[size_t(k)] <= 0)
+            return;
+        Finished[k] = true;
+        Ready[k] = true;
+        PictureSlot& result = Results[k];
+        LoadScenePicture(Preparations.back()[size_t(k)], result);
+        if (result.Picture == nullptr)
+            return;
+        PrepareTextureImage(result);
+        if (result.Texels != nullptr)
+            MakeTexelsOpaque(result);
+    }
 
     void MakeContextCurrent() override
     {
@@ -133,14 +228,13 @@ public:
         std::vector<int32_t>& shows = ListShows[list.Number];
         shows.clear();
         for (int i = 0; i < list.FaceCount; ++i) {
-            const int upload = list.Faces[i].UploadSlot;
-            if (upload >= 0 && SlotFilled(slots[upload]) && !Opaque(slots[upload]))
-                Faults.push_back("translucent texture uploaded");
-            if (shown[size_t(i)] >= 0)
-                shows.push_back(static_cast<FakeBitmap*>(slots[shown[size_t(i)]].TextureBitmap)->Offset);
+            const int slot = shown[size_t(i)];
+            if (slot >= 0 && Textures.count(slots[slot].TextureName) == 0)
+                Faults.push_back("list binds a texture that does not exist");
+            if (slot >= 0)
+                shows.push_back(Textures[slots[slot].TextureName]);
             else
-                shows.push_back(shown[size_t(i)] == kUntextured ? kShowsUntextured
-                                                                : kShowsImageBeforeList);
+                shows.push_back(slot == kUntextured ? kShowsUntextured : kShowsImageBeforeList);
         }
         ++Compiles[list.Number];
     }
@@ -170,6 +264,8 @@ private:
     static bool Opaque(const PictureSlot& slot)
     {
         const auto* texels = static_cast<const uint8_t*>(slot.Texels);
+        if (texels == nullptr)
+            return false;
         const size_t pixels = size_t(slot.TextureSide) * size_t(slot.TextureSide);
         for (size_t p = 0; p < pixels; ++p) {
             if (texels[p * 4 + 3] != 255)
@@ -177,6 +273,11 @@ private:
         }
         return true;
     }
+
+    uint32_t NextTextureName = 1;
+    PictureSlot Results[kSpreadSlots];
+    bool Ready[kSpreadSlots] = {};     // made and not yet taken
+    bool Finished[kSpreadSlots] = {};  // made (taken or not)
 };
 
 // The core's part of the scene window's creation, in its order: reset, settings, picture order,
@@ -195,6 +296,25 @@ inline void CreateScene(SceneState& state, FakeScenePlatform& platform, const Sh
     platform.ReleaseContext();
     platform.SetTextureState();
     StartAnimation(state, platform);
+}
+
+// The core's part of the scene window's destruction: the timers, then the slots, the next spread
+// and their textures with the context current.
+inline void DestroyScene(SceneState& state, FakeScenePlatform& platform)
+{
+    StopSceneTimers(state, platform);
+    platform.MakeContextCurrent();
+    EmptySlots(state, platform);
+    platform.ReleaseContext();
+}
+
+// What the book shows: the offset of each slot's picture, 0 for an empty slot.
+inline std::vector<int32_t> SlotPictures(const SceneState& state, FakeScenePlatform& platform)
+{
+    std::vector<int32_t> pictures;
+    for (const PictureSlot& slot : state.Slots)
+        pictures.push_back(SlotFilled(slot) ? platform.Textures[slot.TextureName] : 0);
+    return pictures;
 }
 
 // Sends AnimationTimer ticks until the book pauses; returns the angles drawn on the way, or stops
@@ -227,4 +347,13 @@ inline ShowHeader BookHeader(int32_t pictureCount, int8_t turnStep = -1)
     header.TurnStep = turnStep;
     header.PauseSeconds = 3;
     return header;
+}
+
+// A book of `pictures` pictures (offsets 100, 200, ...) shown in table order, created.
+inline void CreateBookInTableOrder(SceneState& state, FakeScenePlatform& platform, int pictures)
+{
+    platform.Table = PictureTableOf(pictures);
+    ShowHeader header = BookHeader(pictures);
+    header.KeepOrder = 1;
+    CreateScene(state, platform, header);
 }

@@ -86,13 +86,14 @@ TEST(OpenCases, CoverAsTheOnlyPictureStaysOnItsLastSpread)
     EXPECT_EQ(platform.ListShows[kTurningList], turning);
     EXPECT_EQ(platform.ListShows[kUnderneathList], underneath);
     EXPECT_EQ(turning, (std::vector<int32_t>{900, 900}));
-    EXPECT_EQ(platform.LiveBitmaps, 3);
+    EXPECT_EQ(platform.Textures.size(), 3u);
+    EXPECT_TRUE(platform.Preparations.empty()) << "no next spread to prepare";
 
     // A stray timer message changes nothing either.
     OnSceneTimer(state, platform, kPauseTimer);
     EXPECT_EQ(state.SpinAngleY, 180u);
-    EmptySlots(state, platform);
-    EXPECT_EQ(platform.LiveBitmaps, 0);
+    DestroyScene(state, platform);
+    EXPECT_TRUE(platform.Textures.empty());
 }
 
 TEST(OpenCases, NegativePauseEndsAtTheNextTimerOpportunity)
@@ -117,7 +118,7 @@ TEST(OpenCases, FaceCountAboveSixIsTheCube)
     EXPECT_EQ(platform.Decoded, (std::vector<int32_t>{100, 200, 300, 400, 500, 600}));
     EXPECT_EQ(platform.ListShows[kTurningList],
               (std::vector<int32_t>{100, 200, 300, 400, 500, 600}));
-    EmptySlots(state, platform);
+    DestroyScene(state, platform);
 }
 
 TEST(OpenCases, OtherFaceCountsSpinTheBookPage)
@@ -141,25 +142,31 @@ TEST(OpenCases, OtherFaceCountsSpinTheBookPage)
         EXPECT_EQ(platform.Compiles[kUnderneathList], 1);
         OnSceneTimer(state, platform, kAnimationTimer);
         EXPECT_EQ(state.SpinAngleY, 10u);  // a solid tick, not a page turn
-        EmptySlots(state, platform);
+        DestroyScene(state, platform);
     }
 }
 
-TEST(OpenCases, TextureImageWithoutTexelsCountsAsEmpty)
+TEST(OpenCases, TextureImageOrObjectThatCannotBeMadeLeavesTheSlotEmpty)
 {
-    FakeScenePlatform platform;
-    platform.Table = PictureTableOf(2);
-    platform.TextureBitmapFails = true;
-    ShowHeader header;
-    header.FaceCount = 2;
-    SceneState state;
-    CreateScene(state, platform, header);
-    EXPECT_EQ(state.Slots[0].TextureSide, 0);
-    EXPECT_EQ(state.Slots[0].Picture, nullptr);
-    EXPECT_EQ(platform.LivePictures, 0);
-    EXPECT_EQ(platform.ListShows[kTurningList],
-              (std::vector<int32_t>{kShowsUntextured, kShowsUntextured}));
-    EXPECT_TRUE(platform.Faults.empty()) << platform.Faults.front();
+    for (const bool objectFails : {false, true}) {
+        SCOPED_TRACE(objectFails ? "no texture object" : "no texture image");
+        FakeScenePlatform platform;
+        platform.Table = PictureTableOf(2);
+        platform.TextureBitmapFails = !objectFails;
+        platform.TextureObjectFails = objectFails;
+        ShowHeader header;
+        header.FaceCount = 2;
+        SceneState state;
+        CreateScene(state, platform, header);
+        EXPECT_EQ(state.Slots[0].TextureSide, 0);
+        EXPECT_FALSE(SlotFilled(state.Slots[0]));
+        EXPECT_EQ(state.Slots[0].Picture, nullptr);
+        EXPECT_EQ(platform.LivePictures, 0);
+        EXPECT_EQ(platform.LiveBitmaps, 0);
+        EXPECT_EQ(platform.ListShows[kTurningList],
+                  (std::vector<int32_t>{kShowsUntextured, kShowsUntextured}));
+        EXPECT_TRUE(platform.Faults.empty()) << platform.Faults.front();
+    }
 }
 
 TEST(OpenCases, BookEntriesWithoutAPictureAreNotDecoded)
@@ -174,7 +181,7 @@ TEST(OpenCases, BookEntriesWithoutAPictureAreNotDecoded)
     EXPECT_EQ(platform.ListShows[kTurningList],
               (std::vector<int32_t>{kShowsUntextured, kShowsUntextured}));
     EXPECT_EQ(platform.ListShows[kUnderneathList], (std::vector<int32_t>{300}));
-    EmptySlots(state, platform);
+    DestroyScene(state, platform);
 }
 
 TEST(OpenCases, OrderIndexStaysInRangeOnAVeryLongShow)
@@ -185,24 +192,24 @@ TEST(OpenCases, OrderIndexStaysInRangeOnAVeryLongShow)
     header.KeepOrder = 1;
     SceneState state;
     CreateScene(state, platform, header);
-    TurnUntilPause(state, platform);
 
     // Fold point: the next index 2^30 is brought back to 2^30 mod 5 + 5 = 9, the same positions.
     const int32_t base = (1 << 30) - 2;
     state.OrderIndex = base;
-    platform.Decoded.clear();
+    TurnUntilPause(state, platform);
     OnSceneTimer(state, platform, kPauseTimer);
-    EXPECT_EQ(platform.Decoded, (std::vector<int32_t>{PictureAt(state, int64_t(base) + 1),
-                                                      PictureAt(state, int64_t(base) + 2),
-                                                      PictureAt(state, int64_t(base) + 3),
-                                                      PictureAt(state, int64_t(base) + 4)}));
+    std::vector<int32_t> spread = {0};
+    for (int k = 1; k <= 4; ++k)
+        spread.push_back(PictureAt(state, int64_t(base) + k));
+    spread.push_back(0);
+    EXPECT_EQ(SlotPictures(state, platform), spread);
     EXPECT_EQ(state.OrderIndex, 9);
     EXPECT_EQ(PictureAt(state, state.OrderIndex), PictureAt(state, int64_t(base) + 2));
 
     // The fold never makes the index 0, which would read as the first spread again.
     TurnUntilPause(state, platform);
-    EXPECT_EQ(platform.Compiles[kUnderneathList], 3);  // rebuilt after this turn
-    EmptySlots(state, platform);
+    EXPECT_EQ(platform.Compiles[kUnderneathList], 4);  // rebuilt after this turn
+    DestroyScene(state, platform);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(PageTurn, TurnThroughTheTimerPausesAndResumes)
     EXPECT_EQ(state.AnimationTimerId, kAnimationTimer);
     EXPECT_EQ(TurnUntilPause(state, platform).size(), 178u);
     EXPECT_TRUE(platform.Faults.empty()) << platform.Faults.front();
-    EmptySlots(state, platform);
+    DestroyScene(state, platform);
 }
 
 TEST(PageTurn, SlowTicksAndTheTimerIdTheSystemGives)
@@ -155,7 +155,7 @@ TEST(PageTurn, SlowTicksAndTheTimerIdTheSystemGives)
     ASSERT_EQ(platform.RunningTimers, (std::set<unsigned>{kPauseTimer}));
     StopSceneTimers(state, platform);
     EXPECT_TRUE(platform.RunningTimers.empty());
-    EmptySlots(state, platform);
+    DestroyScene(state, platform);
 }
 
 TEST(SolidTick, AnglesWrapBothWays)
@@ -202,7 +202,7 @@ TEST(SolidTick, EveryTimerMovesAllFourAnglesAndNothingElse)
     EXPECT_EQ(platform.Decoded.size(), decoded);
     EXPECT_EQ(platform.RunningTimers, (std::set<unsigned>{kAnimationTimer}));
     EXPECT_EQ(platform.Repaints, 3);
-    EmptySlots(state, platform);
+    DestroyScene(state, platform);
 }
 
 }  // namespace

@@ -6,13 +6,11 @@
 
 namespace {
 
-// A slot that counts as filled, without a real image behind it.
-uint8_t gTexels[4];
-
+// A slot that counts as filled: it has a texture object.
 void Fill(SceneState& state, int slot)
 {
     state.Slots[slot].TextureSide = 1;
-    state.Slots[slot].Texels = gTexels;
+    state.Slots[slot].TextureName = uint32_t(slot + 1);
 }
 
 std::vector<int> Uploads(const DisplayListPlan& list)

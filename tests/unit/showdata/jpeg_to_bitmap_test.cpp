@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <jpeglib.h>
 
+#include "bitmap_file.h"
 #include "little_endian.h"
 #include "show_writer.h"
 #include "test_files.h"
@@ -60,14 +63,18 @@ struct Conversion {
     std::vector<uint8_t> Bitmap;
 };
 
-Conversion Convert(const std::vector<uint8_t>& show, int32_t offset)
+Conversion Convert(const std::vector<uint8_t>& show, int32_t offset,
+                   PictureDecoding* decoding = nullptr)
 {
     ScratchFolder folder;
     const std::string showPath = folder.Path("show.dat"), bitmapPath = folder.Path("SSS1.tmp");
     EXPECT_TRUE(WriteFileBytes(showPath, show));
     // Whatever the bitmap file held before is replaced.
     EXPECT_TRUE(WriteFileBytes(bitmapPath, std::vector<uint8_t>(5000, 0xEE)));
-    const int result = ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), offset);
+    const int result =
+        decoding != nullptr
+            ? ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), offset, *decoding)
+            : ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), offset);
     return {result, ReadFileBytes(bitmapPath)};
 }
 
@@ -271,6 +278,8 @@ TEST(ConvertShowPicture, FailuresReturnZero)
         {"negative offset", jpeg, -1},
         {"four-colour stream", Jpeg(cmyk), 0},
         {"decoded picture above 512 MiB", WithFrameSize(jpeg, 20000, 20000), 0},
+        // 324 MB: more than the bitmap loader takes, so it is not converted either.
+        {"decoded picture above 256 MiB", WithFrameSize(jpeg, 12000, 9000), 0},
         {"progressive, decoder memory above 512 MiB",
          WithFrameSize(Jpeg(progressive), 12000, 12000), 0},
         {"largest frame the codec allows", WithFrameSize(jpeg, 65500, 65500), 0},
@@ -279,6 +288,75 @@ TEST(ConvertShowPicture, FailuresReturnZero)
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(Convert(c.Show, c.Offset).Result, 0);
     }
+}
+
+// With a texture limit, a picture at least twice its texture side in both dimensions is decoded at
+// the largest of 1/2, 1/4 and 1/8 that keeps both dimensions at or above the side, and keeps its
+// orientation; the side comes from the full size.
+TEST(ConvertShowPicture, LargePicturesAreDecodedSmallForTheirTexture)
+{
+    const struct {
+        int Width, Height, Limit;
+        int32_t Side;
+        int DecodedWidth, DecodedHeight;
+    } cases[] = {
+        {64, 48, 1024, 32, 64, 48},       // smaller than twice its side: full size
+        {640, 480, 1024, 512, 640, 480},
+        {256, 192, 32, 32, 64, 48},       // 1/8 would leave 24 rows: 1/4
+        {1024, 768, 64, 64, 128, 96},     // 1/8
+        {1001, 701, 64, 64, 126, 88},     // 1/8, rounded up
+        {96, 160, 32, 32, 48, 80},        // portrait: 1/2
+        {300, 200, 0, 0, 300, 200},       // no limit: full size, no side
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height << ", limit " << c.Limit);
+        const TestPictureSpec spec = Picture(c.Width, c.Height);
+        PictureDecoding decoding;
+        decoding.TextureLimit = c.Limit;
+        const Conversion done = Convert(Jpeg(spec), 0, &decoding);
+        ASSERT_EQ(done.Result, 1);
+        EXPECT_EQ(decoding.TextureSide, c.Side);
+        ASSERT_EQ(GetI32(done.Bitmap.data() + 18), c.DecodedWidth);
+        ASSERT_EQ(GetI32(done.Bitmap.data() + 22), c.DecodedHeight);
+        const int w = c.DecodedWidth, h = c.DecodedHeight;
+        for (const auto& probe : {std::pair<int, int>{w / 4, h / 4}, {3 * w / 4, h / 4},
+                                  {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}})
+            ExpectNear(BitmapPixel(done.Bitmap, probe.first, probe.second),
+                       TestPicturePixel(spec, probe.first * c.Width / w,
+                                        probe.second * c.Height / h),
+                       24);
+    }
+}
+
+// A picture too large for the loader at its full size is decoded small enough for its texture,
+// and loads: one size limit for both steps.
+TEST(ConvertShowPicture, HundredMegapixelPictureConvertsForItsTextureAndLoads)
+{
+    const std::vector<uint8_t> jpeg = WithFrameSize(Jpeg(Picture(32, 32)), 12000, 9000);
+    PictureDecoding decoding;
+    decoding.TextureLimit = 1024;
+    ScratchFolder folder;
+    const std::string showPath = folder.Path("show.dat"), bitmapPath = folder.Path("SSS1.tmp");
+    ASSERT_TRUE(WriteFileBytes(showPath, jpeg));
+    ASSERT_EQ(ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), 0, decoding), 1);
+    EXPECT_EQ(decoding.TextureSide, 1024);
+    HeapPictureMemory memory;
+    void* picture = LoadBitmapFile(bitmapPath.c_str(), memory);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(GetI32(static_cast<const uint8_t*>(picture) + 4), 1500);
+    EXPECT_EQ(GetI32(static_cast<const uint8_t*>(picture) + 8), 1125);
+    memory.Release(picture);
+}
+
+TEST(ConvertShowPicture, CancelledDecodingFails)
+{
+    std::atomic<bool> cancelled{true};
+    PictureDecoding decoding;
+    decoding.TextureLimit = 1024;
+    decoding.Cancelled = &cancelled;
+    EXPECT_EQ(Convert(Jpeg(Picture(64, 48)), 0, &decoding).Result, 0);
+    cancelled = false;
+    EXPECT_EQ(Convert(Jpeg(Picture(64, 48)), 0, &decoding).Result, 1);
 }
 
 TEST(ConvertShowPicture, FilesThatCannotBeOpenedOrWritten)

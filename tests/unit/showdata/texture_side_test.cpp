@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 TEST(TextureSide, LargestPowerOfTwoNotAboveTheMeanWithinTheLimit)
@@ -38,6 +40,48 @@ TEST(TextureSide, LargestPowerOfTwoNotAboveTheMeanWithinTheLimit)
         EXPECT_EQ(TextureSide(c.Width, c.Height, c.Limit), c.Side)
             << c.Width << " x " << c.Height << ", limit " << c.Limit;
     }
+}
+
+TEST(TextureSide, WindowLimitIsThePowerOfTwoAtOrAboveItsLargerDimension)
+{
+    const struct {
+        int32_t Width, Height, Limit;
+    } cases[] = {
+        {1024, 768, 1024}, {768, 1024, 1024}, {1280, 1024, 2048}, {1920, 1080, 2048},
+        {1025, 10, 2048},  {640, 480, 1024},  {152, 112, 256},    {1, 1, 1},
+        {0, 0, 1},         {-5, -5, 1},       {INT32_MAX, 1, 32768},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowTextureLimit(c.Width, c.Height), c.Limit) << c.Width << " x " << c.Height;
+}
+
+TEST(TextureSide, ContextLimitTakesTheSmallerOfWindowAndImplementation)
+{
+    const struct {
+        int32_t Limit, MaxTextureSize, Result;
+    } cases[] = {
+        {1024, 16384, 1024}, {2048, 1024, 1024}, {2048, 1000, 512},
+        {2048, 0, 64},       {0, 16384, 16384},   {256, 256, 256},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ContextTextureLimit(c.Limit, c.MaxTextureSize), c.Result)
+            << c.Limit << " within " << c.MaxTextureSize;
+}
+
+TEST(TextureSide, ReductionKeepsBothDimensionsAtOrAboveTheSide)
+{
+    const struct {
+        int32_t Width, Height, Side;
+        int Reduction;
+    } cases[] = {
+        {4032, 3024, 1024, 2},   {3024, 4032, 1024, 2},    {12000, 9000, 1024, 8},
+        {8192, 8192, 1024, 8},   {8191, 8192, 1024, 4},    {4096, 4095, 1024, 2},
+        {2048, 2048, 1024, 2},   {2047, 4096, 1024, 1},    {1600, 1200, 1024, 1},
+        {65500, 65500, 32768, 1}, {12000, 9000, 256, 8},   {100, 100, 0, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PictureReduction(c.Width, c.Height, c.Side), c.Reduction)
+            << c.Width << " x " << c.Height << " for " << c.Side;
 }
 
 }  // namespace

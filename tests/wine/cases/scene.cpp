@@ -204,22 +204,30 @@ KV_CASE(solid_faces_show_their_pictures_or_keep_the_image_before_them)
 KV_CASE(book_turns_its_pages_and_shows_the_spreads_in_order)
 {
     // Six pictures in table order (KeepOrder); a turn takes 17 ticks of -10 degrees. With the cover
-    // dropped after the first pause the same spreads follow until the order wraps around.
+    // dropped after the first pause the same spreads follow until the order wraps around. The next
+    // spread is prepared while the pause runs: small pictures and a pause of a second have it
+    // ready before the pause ends; large ones (decoded at half size) and no pause leave the end of
+    // the pause waiting for them. Either way the same pictures lie in the same places.
     struct Spread {
         int Left, Right;   // picture shown, -1 for nothing
     };
     // An entry without a picture leaves its slot empty: the page it lies on is lit, untextured.
     const int lit = -3;
+    enum Worker { Early, Late };
     struct Row {
         const char* Name;
         int CoverFirst;
         std::vector<int> Entries;
         Spread Created, Pause1, AfterPause1, Pause2, Pause3;
+        Worker Finishes;
     };
     const Row rows[] = {
-        {"no cover", 0, {0, 1, 2, 3, 4, 5}, {-1, 0}, {1, 2}, {1, 2}, {3, 4}, {5, 0}},
-        {"cover dropped", 1, {0, 1, 2, 3, 4, 5}, {-1, 0}, {1, 2}, {1, 2}, {3, 4}, {5, 1}},
-        {"entry 4 empty", 0, {0, 1, 2, 3, -1, 5}, {-1, 0}, {1, 2}, {1, 2}, {3, lit}, {5, 0}},
+        {"no cover", 0, {0, 1, 2, 3, 4, 5}, {-1, 0}, {1, 2}, {1, 2}, {3, 4}, {5, 0}, Early},
+        {"cover dropped", 1, {0, 1, 2, 3, 4, 5}, {-1, 0}, {1, 2}, {1, 2}, {3, 4}, {5, 1}, Early},
+        {"entry 4 empty", 0, {0, 1, 2, 3, -1, 5}, {-1, 0}, {1, 2}, {1, 2}, {3, lit}, {5, 0}, Early},
+        {"late pictures", 0, {0, 1, 2, 3, 4, 5}, {-1, 0}, {1, 2}, {1, 2}, {3, 4}, {5, 0}, Late},
+        {"late pictures, cover dropped", 1, {0, 1, 2, 3, 4, 5}, {-1, 0}, {1, 2}, {1, 2}, {3, 4},
+         {5, 1}, Late},
     };
     int run = 0;
     for (const Row& row : rows) {
@@ -231,7 +239,7 @@ KV_CASE(book_turns_its_pages_and_shows_the_spreads_in_order)
         header.KeepOrder = 1;
         header.CoverFirst = int8_t(row.CoverFirst);
         header.TurnStep = -10;
-        header.PauseSeconds = 1;
+        header.PauseSeconds = row.Finishes == Early ? 1 : 0;
         header.DistanceIndex = 1;   // 10 units away
         struct Shot {
             const char* Timer;   // before the Number-th message of this timer
@@ -249,9 +257,16 @@ KV_CASE(book_turns_its_pages_and_shows_the_spreads_in_order)
         for (const Shot& shot : shots)
             arguments += std::string(" ") + shot.Timer + " " +
                          Quote(std::to_string(shot.Number) + ":" + CaseDir() + shot.File + ".ppm");
-        const RunResult result = RunScene(name, MakeShow(header, row.Entries), arguments);
+        const int side = row.Finishes == Early ? 64 : 3000;
+        const RunResult result = RunScene(name, MakeShow(header, row.Entries, side), arguments);
         KV_INFO(result.Output);
         CHECK_EQ(result.ExitCode, 0u);
+        // Of the three ends of a pause (the last one captured before it), none waited or some did.
+        const long waiting = FieldNumber(result.Output, "pause_ends_waiting");
+        if (row.Finishes == Early)
+            CHECK_EQ(waiting, 0);
+        else
+            CHECK(waiting >= 1);
 
         std::vector<Screenshot> frames;
         for (const Shot& shot : shots) {
@@ -274,6 +289,66 @@ KV_CASE(book_turns_its_pages_and_shows_the_spreads_in_order)
         CHECK(frames[1].Pixels != frames[2].Pixels);
         CHECK(frames[2].Pixels != frames[3].Pixels);
     }
+}
+
+KV_CASE(shows_whose_pictures_all_fail_play_on_with_lit_faces)
+{
+    // No stream decodes: every face is lit but untextured, and the book keeps turning its pages,
+    // preparing spreads that never hold a picture.
+    struct Row {
+        const char* Name;
+        int FaceCount;
+        const char* Timer;   // the frame looked at: before this timer's Number-th message
+        int Number;
+        double X, Y, Z;      // a point of a face in eye space
+    };
+    const Row rows[] = {{"book", 0, "--pause", 3, 2, 0, -10}, {"cube", 6, "--tick", 2, 0.5, -0.5, -20}};
+    int run = 0;
+    for (const Row& row : rows) {
+        KV_INFO(row.Name);
+        const std::string name = "KV Undecodable " + std::to_string(run++);
+        RegistryKeyGuard key(HKEY_LOCAL_MACHINE, UninstallKey(name));
+        ShowHeader header;
+        header.FaceCount = int8_t(row.FaceCount);
+        header.TurnStep = -30;
+        header.PauseSeconds = 0;
+        header.DistanceIndex = 1;   // the book 10 units away, the cube 22
+        const std::string file = CaseDir() + name + ".ppm";
+        const RunResult result = RunScene(name, MakeShow(header, {-2, -2, -2, -2, -2, -2}),
+                                          std::string(row.Timer) + " " +
+                                              Quote(std::to_string(row.Number) + ":" + file));
+        KV_INFO(result.Output);
+        CHECK_EQ(result.ExitCode, 0u);
+        const Screenshot frame = ReadFrame(file);
+        REQUIRE(frame.Width == kWidth);
+        CheckLitUntextured(frame, row.X, row.Y, row.Z, "face");
+        SaveForLooking(frame, name);
+    }
+}
+
+KV_CASE(a_hundred_megapixel_picture_shows)
+{
+    // 12000 x 9000: decoded at an eighth of its size for its 1024-texel texture.
+    const std::string name = "KV Huge";
+    RegistryKeyGuard key(HKEY_LOCAL_MACHINE, UninstallKey(name));
+    ShowSpec show;
+    show.Header.FaceCount = 2;
+    show.Title = "Scene Case";
+    TestPictureSpec spec;
+    spec.Width = 12000;
+    spec.Height = 9000;
+    spec.Index = 5;
+    show.Streams.push_back(MakeTestJpeg(spec));
+    REQUIRE(!show.Streams.back().empty());
+    show.Entries.push_back({0, 0, 0});
+    const std::string file = CaseDir() + "huge.ppm";
+    const RunResult result = RunScene(name, show, "--tick " + Quote("1:" + file));
+    KV_INFO(result.Output);
+    CHECK_EQ(result.ExitCode, 0u);
+    const Screenshot frame = ReadFrame(file);
+    REQUIRE(frame.Width == kWidth);
+    CheckPicture(frame, 0, 0, -12, 2, 5, "front");
+    SaveForLooking(frame, "huge");
 }
 
 KV_CASE(orbiting_copies_appear_on_their_circles)
@@ -382,6 +457,21 @@ KV_CASE(temporary_bitmap_file_is_named_by_width_and_gone_after_creation)
     }
 }
 
+KV_CASE(show_file_is_closed_once_the_first_pictures_are_loaded)
+{
+    // Six large pictures keep the creation busy with its textures after the rendering context
+    // exists; by then the show file is closed.
+    const std::string name = "KV Show Closed";
+    RegistryKeyGuard key(HKEY_LOCAL_MACHINE, UninstallKey(name));
+    ShowHeader header;
+    header.FaceCount = 6;
+    const RunResult result = RunScene(name, MakeShow(header, {0, 1, 2, 3, 4, 5}, 1024),
+                                      "--watch-show-file --tick " + Quote("1:" + CaseDir() + "a.ppm"));
+    KV_INFO(result.Output);
+    CHECK_EQ(result.ExitCode, 0u);
+    CHECK_EQ(OutputField(result.Output, "show_file_open_at_context"), "0");
+}
+
 KV_CASE(creation_is_refused_without_a_show_file)
 {
     const std::string name = "KV No Show";
@@ -397,14 +487,22 @@ KV_CASE(creation_is_refused_without_a_show_file)
 
 KV_CASE(destroying_the_window_releases_everything)
 {
-    // 20 creations and destructions after two warm-up cycles: every texture bitmap and palette is
-    // deleted with its window, and the process's committed memory does not grow.
+    // 20 creations and destructions after two warm-up cycles: every texture object, texture bitmap
+    // and palette is deleted with its window, and the process's committed memory does not grow.
+    // The book is also destroyed while its worker decodes the next spread (large pictures, a short
+    // first turn): the worker is stopped and waited for, what it made is released, and the next
+    // creation finds the temporary file's rules intact.
     struct Row {
         const char* Name;
         int FaceCount;
-        int Bitmaps;   // texture bitmaps per creation
+        int TurnStep;
+        int Side;
+        int Textures;   // texture objects per creation
+        bool WhilePreparing;
     };
-    const Row rows[] = {{"cube", 6, 6}, {"book", 0, 3}};
+    const Row rows[] = {{"cube", 6, -5, 256, 6, false},
+                        {"book", 0, -5, 256, 3, false},
+                        {"book while preparing", 0, -30, 2048, 3, true}};
     for (const Row& row : rows) {
         KV_INFO(row.Name);
         const std::string name = std::string("KV Cycles ") + row.Name;
@@ -412,22 +510,40 @@ KV_CASE(destroying_the_window_releases_everything)
         ShowHeader header;
         header.FaceCount = int8_t(row.FaceCount);
         header.SpinStepY = 5;
-        header.TurnStep = -5;
+        header.TurnStep = int8_t(row.TurnStep);
+        header.PauseSeconds = 5;
         const RunResult result =
-            RunScene(name, MakeShow(header, {0, 1, 2, 3, 4, 5}, 256), "--cycles 20");
+            RunScene(name, MakeShow(header, {0, 1, 2, 3, 4, 5}, row.Side),
+                     std::string("--cycles 20") + (row.WhilePreparing ? " --while-preparing" : ""));
         KV_INFO(result.Output);
         CHECK_EQ(result.ExitCode, 0u);
         CHECK_EQ(FieldNumber(result.Output, "cycles_created"), 22);
-        CHECK_EQ(FieldNumber(result.Output, "texture_bitmaps_held"), 22 * row.Bitmaps);
+        CHECK_EQ(FieldNumber(result.Output, "texture_names_held"), 22 * row.Textures);
+        // Every name was looked at after its window was gone, through a context sharing them.
+        CHECK_EQ(FieldNumber(result.Output, "texture_names_witnessed"), 22 * row.Textures);
+        CHECK_EQ(FieldNumber(result.Output, "texture_names_left"), 0);
         CHECK_EQ(FieldNumber(result.Output, "objects_left_alive"), 0);
+        CHECK_EQ(FieldNumber(result.Output, "temp_file_after_creation"), 0);
+        // A cycle whose scene never gets its animation timer under Wine (see the host) ends
+        // without reaching its pause; that is rare.
+        if (row.WhilePreparing)
+            CHECK(FieldNumber(result.Output, "destroyed_while_preparing") >= 20);
         // GetGuiResources answers 0 under Wine; on Windows it counts for real.
         CHECK(FieldNumber(result.Output, "gdi_objects_after") <= FieldNumber(result.Output, "gdi_objects_before"));
         CHECK(FieldNumber(result.Output, "user_objects_after") <= FieldNumber(result.Output, "user_objects_before"));
-        // One leaked creation holds at least 768 KiB of texture images and 256 KiB per list copy.
+        // One leaked creation holds at least 192 KiB of textures. A run of large pictures whose
+        // decoding is cancelled at any row grows the process's heaps by up to about 10 MiB over its
+        // first 20 cycles and then stays flat (150 cycles measured); what a worker leaves behind
+        // (a half-size picture and its texture image) is 7 MiB, so the second half of the run
+        // would grow by tens of MiB.
         const long before = FieldNumber(result.Output, "committed_before");
+        const long half = FieldNumber(result.Output, "committed_half");
         const long after = FieldNumber(result.Output, "committed_after");
-        REQUIRE(before > 0);
-        CHECK(after - before < 4L * 1024 * 1024);
+        REQUIRE(before > 0 && half > 0);
+        if (row.WhilePreparing)
+            CHECK(after - half < 12L * 1024 * 1024);
+        else
+            CHECK(after - before < 4L * 1024 * 1024);
     }
 }
 
