@@ -1,7 +1,8 @@
 // The scene core driven by any show header and picture table: the creation sequence, then the
-// timer messages a window would get (the running timer's, one after another), each followed by the
-// paint plan. Pictures that do not decode and texture images that cannot be made come from the
-// input too. The recording platform of the unit tests reports GL work outside a current context and
+// messages a window would get, each followed by the paint plan: the running timer's, and the
+// worker's notices as the pictures of the book's next spread become ready, early or late, in an
+// order the input chooses. Pictures that do not decode and texture images that cannot be made
+// come from the input too. The recording platform of the unit tests reports GL work outside a current context and
 // translucent uploads; at the end every picture and texture image is released and no timer runs.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -33,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t tickCount = input.ConsumeIntegral<uint32_t>();
     const uint8_t undecodable = input.ConsumeIntegral<uint8_t>();
     const bool noTextureBitmaps = input.ConsumeBool();
+    const bool holdPreparation = input.ConsumeBool();
+    const uint64_t schedule = input.ConsumeIntegral<uint64_t>();  // which message comes next
     const int ticks = input.ConsumeIntegralInRange(0, 600);
     const int width = input.ConsumeIntegralInRange(-10, 5000);
     const int height = input.ConsumeIntegralInRange(-10, 5000);
@@ -47,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             platform.Undecodable.insert(offset);
     }
     platform.TextureBitmapFails = noTextureBitmaps;
+    platform.HoldPreparation = holdPreparation;
     platform.Side = 1 << (undecodable >> 6);
 
     static SceneState state;   // 4 KiB of picture order: not on the stack
@@ -56,9 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double aspect = ProjectionAspect(width, height);
     FUZZ_CHECK(aspect >= 1);
 
-    for (int tick = 0; tick < ticks && !platform.RunningTimers.empty(); ++tick) {
-        FUZZ_CHECK(platform.RunningTimers.size() == 1);
-        OnSceneTimer(state, platform, *platform.RunningTimers.begin());
+    for (int step = 0; step < ticks; ++step) {
+        // Three bits of the schedule a step: a worker notice for spread slot 0..3, or a tick.
+        const unsigned choice = unsigned(schedule >> (3 * (step % 21))) & 7;
+        if (platform.Preparing && choice < kSpreadSlots) {
+            platform.FinishPicture(int(choice));
+            ReceivePreparedPictures(state, platform);
+        } else if (!platform.RunningTimers.empty()) {
+            FUZZ_CHECK(platform.RunningTimers.size() == 1);
+            OnSceneTimer(state, platform, *platform.RunningTimers.begin());
+        } else if (platform.Preparing) {
+            // No timer runs while the end of a pause waits for its pictures: the rest arrive.
+            platform.FinishPreparation();
+            ReceivePreparedPictures(state, platform);
+        } else {
+            break;
+        }
         const PaintPlan plan = PlanScenePaint(state);
         FUZZ_CHECK(plan.Count > 0 && plan.Count <= 40);
         if (!IsBook(state))
@@ -67,10 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(state.PictureCount >= 0 && state.PictureCount <= kMaxPictureCount);
     }
 
-    StopSceneTimers(state, platform);
-    platform.MakeContextCurrent();
-    platform.ReleaseContext();
-    EmptySlots(state, platform);
+    DestroyScene(state, platform);
     FUZZ_CHECK(platform.Faults.empty());
     FUZZ_CHECK(platform.LivePictures == 0 && platform.LiveBitmaps == 0);
     FUZZ_CHECK(platform.RunningTimers.empty());
