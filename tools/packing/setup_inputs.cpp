@@ -11,9 +11,11 @@
 
 #include <jpeglib.h>
 
+#include "bitmap_file.h"
 #include "byte_source.h"
 #include "little_endian.h"
 #include "show_file.h"
+#include "texture_side.h"
 
 namespace {
 
@@ -150,8 +152,23 @@ bool ReadJpegSize(std::FILE* file, int32_t offset, uint32_t* width, uint32_t* he
     return true;
 }
 
-// The saver refuses to decode a picture whose 24-bit rows take more than this.
-constexpr uint64_t kMostPictureBytes = uint64_t(512) << 20;
+// The saver decodes a picture only as large as its texture needs: for a screen up to this size
+// (3840 x 2160, a texture side of at most 4096), and refuses one whose decoded bitmap would still
+// be larger than its bitmap loader takes.
+constexpr int32_t kLargestScreenWidth = 3840;
+constexpr int32_t kLargestScreenHeight = 2160;
+constexpr uint64_t kInfoHeaderBytes = 40;
+
+bool SaverDecodes(uint32_t width, uint32_t height)
+{
+    const int32_t side = TextureSide(int32_t(width), int32_t(height),
+                                     WindowTextureLimit(kLargestScreenWidth, kLargestScreenHeight));
+    const uint32_t reduction = uint32_t(PictureReduction(int32_t(width), int32_t(height), side));
+    const uint64_t decodedWidth = (uint64_t(width) + reduction - 1) / reduction;
+    const uint64_t decodedHeight = (uint64_t(height) + reduction - 1) / reduction;
+    const uint64_t rowBytes = (decodedWidth * 3 + 3) / 4 * 4;
+    return kInfoHeaderBytes + rowBytes * decodedHeight <= kMostPictureBytes;
+}
 
 bool CheckPictures(std::FILE* file, const std::string& path, uint64_t size, ByteSource& source,
                    uint64_t tableOffset, int32_t count, std::string* error)
@@ -171,10 +188,10 @@ bool CheckPictures(std::FILE* file, const std::string& path, uint64_t size, Byte
         uint32_t width = 0, height = 0;
         if (!ReadJpegSize(file, offset, &width, &height))
             return Fail(error, entry + " is not a JPEG picture (offset " + std::to_string(offset) + ")");
-        const uint64_t rowBytes = (uint64_t(width) * 3 + 3) / 4 * 4;
-        if (rowBytes * height > kMostPictureBytes)
+        if (!SaverDecodes(width, height))
             return Fail(error, entry + " is " + std::to_string(width) + " x " + std::to_string(height) +
-                                   " pixels, more than the saver decodes (512 MiB as a bitmap)");
+                                   " pixels, more than the saver decodes (256 MiB as a bitmap at the"
+                                   " size a 3840 x 2160 screen needs)");
         checked[offset] = true;
     }
     if (!anyPicture)

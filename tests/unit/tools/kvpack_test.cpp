@@ -69,6 +69,24 @@ ShowSpec CardShow(int pictures)
     return spec;
 }
 
+// A card whose front picture's frame header claims width x height pixels: enough for a reader of
+// the header, which is all the size check reads.
+ShowSpec CardClaiming(uint16_t width, uint16_t height)
+{
+    ShowSpec spec = CardShow(2);
+    std::vector<uint8_t>& stream = spec.Streams[0];
+    for (size_t i = 0; i + 8 < stream.size(); ++i) {
+        if (stream[i] == 0xFF && stream[i + 1] == 0xC0) {
+            stream[i + 5] = uint8_t(height >> 8);
+            stream[i + 6] = uint8_t(height);
+            stream[i + 7] = uint8_t(width >> 8);
+            stream[i + 8] = uint8_t(width);
+            break;
+        }
+    }
+    return spec;
+}
+
 std::vector<uint8_t> Built(const ShowSpec& spec)
 {
     std::string error;
@@ -149,6 +167,11 @@ TEST(ShowCheck, AcceptsWhatTheSaverPlaysAndRefusesDamage)
     ShowSpec shared = CardShow(1);
     shared.Entries.push_back(shared.Entries[0]);
     cases.push_back({"two entries sharing a stream", Built(shared), nullptr});
+    // 900 MB at full size, but decoded at half size for its texture: 10000 x 7500 pixels.
+    cases.push_back({"a 20000 x 15000 photograph", Built(CardClaiming(20000, 15000)), nullptr});
+    // Too narrow to be decoded small: 65500 x 8000 pixels of 1.5 GB.
+    cases.push_back({"a 65500 x 8000 panorama", Built(CardClaiming(65500, 8000)),
+                     "more than the saver decodes"});
 
     ShowSpec odd = good;
     odd.Header.FaceCount = 3;
