@@ -39,3 +39,7 @@ add_test(NAME wine.setup_code_page
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/setup_code_page.sh ${KELVANE_SETUP_PROGRAMS})
 set_tests_properties(wine.setup_code_page PROPERTIES LABELS wine TIMEOUT 120 RESOURCE_LOCK display
                      FIXTURES_REQUIRED setup_programs)
+
+# scripts/make-setup.sh, the one-command path from photographs to a setup program, on this build.
+add_test(NAME static.make_setup COMMAND ${CMAKE_CURRENT_LIST_DIR}/make_setup_test.sh $<TARGET_FILE_DIR:kvpack>)
+set_tests_properties(static.make_setup PROPERTIES LABELS static)

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# From photographs to a saver's setup program in one command: sets up the machine when needed,
+# builds the show tools and the saver, writes a show of the photographs (kvshow) and packs it with
+# its songs into a setup program (kvpack).
+#
+#   scripts/make-setup.sh --name NAME [--song FILE]... [--arch x86|amd64] [--publisher TEXT]
+#                         [--banner TEXT] [--description TEXT] [--style book|card|pyramid|cube]
+#                         [--pause SECONDS] [--compression lzma|zlib|none] [--force]
+#                         OUT.exe PHOTO|FOLDER...
+#
+# A FOLDER stands for its .jpg and .jpeg files, in name order. The show's title is NAME; its banner
+# is NAME unless --banner says otherwise. The book (default) shows every photograph; a card, pyramid
+# or cube shows the first 2, 5 or 6. --arch x86 (default) packs the 32-bit saver, what users get;
+# amd64 the 64-bit one. Bad input: one line on standard error and exit code 2, nothing written.
+# KELVANE_PREBUILT=1 skips setup and the builds (the test command has just built everything).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+usage() { sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//' >&2; }
+refuse() { echo "make-setup: $*" >&2; exit 2; }
+
+name="" arch=x86 banner="" description="" style=book pause=3 force=()
+kvpack_options=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --name|--song|--arch|--publisher|--banner|--description|--style|--pause|--compression)
+      [ $# -ge 2 ] || refuse "$1 needs a value"
+      case "$1" in
+        --name) name=$2 ;;
+        --song) kvpack_options+=(--song "$2") ;;
+        --arch) arch=$2 ;;
+        --publisher) kvpack_options+=(--publisher "$2") ;;
+        --compression) kvpack_options+=(--compression "$2") ;;
+        --banner) banner=$2 ;;
+        --description) description=$2 ;;
+        --style) style=$2 ;;
+        --pause) pause=$2 ;;
+      esac
+      shift 2 ;;
+    --force) force=(--force); shift ;;
+    -h|--help) usage; exit 0 ;;
+    --) shift; break ;;
+    -*) refuse "unknown option $1 (see --help)" ;;
+    *) break ;;
+  esac
+done
+[ -n "$name" ] || refuse "no --name: the saver's name, as the display control panel will list it"
+case "$arch" in x86) win=win32 ;; amd64) win=win64 ;; *) refuse "--arch takes x86 or amd64, not $arch" ;; esac
+case "$style" in book) faces=0 ;; card) faces=2 ;; pyramid) faces=5 ;; cube) faces=6 ;;
+  *) refuse "--style takes book, card, pyramid or cube, not $style" ;; esac
+[[ "$pause" =~ ^[0-9]+$ ]] && [ "$pause" -le 127 ] || refuse "--pause takes 0 to 127 seconds, not $pause"
+[ $# -ge 2 ] || refuse "give OUT.exe and at least one photograph or folder (see --help)"
+out=$1
+shift
+case "$out" in *.exe|*.EXE) ;; *) refuse "the setup program's name must end in .exe: $out" ;; esac
+
+photos=()
+for item in "$@"; do
+  if [ -d "$item" ]; then
+    found=()
+    while IFS= read -r -d '' photo; do found+=("$photo"); done < <(
+      find "$item" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.jpeg' \) -print0 | sort -z)
+    [ ${#found[@]} -gt 0 ] || refuse "no .jpg or .jpeg files in the folder $item"
+    photos+=("${found[@]}")
+  elif [ -f "$item" ]; then
+    photos+=("$item")
+  else
+    refuse "no photograph or folder $item"
+  fi
+done
+[ ${#photos[@]} -le 1024 ] || refuse "${#photos[@]} photographs: a show holds at most 1024"
+
+if [ "${KELVANE_PREBUILT:-}" != 1 ]; then
+  echo "make-setup: setup and builds (the first time takes some minutes)"
+  if [ "$(id -u)" = 0 ]; then bash "$root/scripts/setup.sh"; else sudo bash "$root/scripts/setup.sh"; fi
+  for preset in native "$win"; do
+    cmake --preset "$preset" -S "$root" >/dev/null
+  done
+  cmake --build "$root/build/native" --target kvshow kvpack >/dev/null
+  cmake --build "$root/build/$win" --target kelvane uninstall >/dev/null
+fi
+tools="$root/build/native/tools"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The photographs are named by their paths; one whose name starts with @ would read as an entry.
+entries=()
+for photo in "${photos[@]}"; do
+  case "$photo" in /*) entries+=("$photo") ;; *) entries+=("./$photo") ;; esac
+done
+"$tools/kvshow" --faces "$faces" --pause "$pause" --title "$name" --banner "${banner:-$name}" \
+  --description "$description" "$work/show.dat" "${entries[@]}" >/dev/null
+"$tools/kvpack" --name "$name" --arch "$arch" --saver-dir "$root/build/$win" \
+  ${kvpack_options[@]+"${kvpack_options[@]}"} ${force[@]+"${force[@]}"} "$out" "$work/show.dat"
