@@ -6,8 +6,10 @@
 # system, bench/process_sample.cpp) and the files in the temporary folder every 5 s, and keeps one
 # sample a minute: the median figures of the minute (the level while a page turns, since the
 # figures swing with the reload cycle) and the most temporary files. It prints every sample, the
-# first and the last, and the drift per hour (the slope of a straight line fitted through the
-# samples from the second minute on, so that the start-up does not count). Runs under nice -n 19,
+# first and the last, the drift per hour (the slope of a straight line fitted through the samples
+# from the second minute on, so that the start-up does not count, and through the second half
+# alone, once the process has settled), and each rise of the working set of more than 1 MiB from
+# one minute to the next. Runs under nice -n 19,
 # in a Wine session of its own.
 #
 #   bench/soak.sh [MINUTES]
@@ -120,31 +122,43 @@ awk -v minutes="$minutes" '
     return ""
   }
   function show(label) {
-    printf "%s (minute %d): working set %.1f MB, private bytes %.1f MB, handles %d, temporary files %d\n",
+    printf "%s (minute %d): working set %.1f MiB, private bytes %.1f MiB, handles %d, temporary files %d\n",
       label, $1, field("WorkingSet") / 1048576, field("PrivateBytes") / 1048576, field("Handles"),
       field("TempFiles")
   }
   # No "-0.0": a slope that rounds to zero prints as "+0.0".
   function unsigned(v) { return (v > -0.05 && v < 0.05) ? 0 : v }
+  # The slope per hour of a straight line fitted through the samples of minutes first..last.
+  function slope(v, first, last,   m, n, x, sx, sxx, sv, sxv, d) {
+    for (m = first; m <= last; ++m) {
+      if (!(m in v)) continue
+      x = m / 60; n++; sx += x; sxx += x * x; sv += v[m]; sxv += x * v[m]
+    }
+    d = n * sxx - sx * sx
+    return (n >= 2 && d > 0) ? unsigned((n * sxv - sx * sv) / d) : 0
+  }
+  function drift(first, last) {
+    if (last - first < 1) return
+    printf "drift per hour (minutes %d to %d): working set %+.1f MiB, private bytes %+.1f MiB, handles %+.1f\n",
+      first, last, slope(ws, first, last), slope(pb, first, last), slope(h, first, last)
+  }
   $1 == "end" { left = $0; sub(/^end TempFilesLeft=/, "", left); next }
   {
     if (NR == 1) show("first")
-    last = $0
-    if ($1 >= 2) {
-      x = $1 / 60; n++; sx += x; sxx += x * x
-      ws = field("WorkingSet") / 1048576; pb = field("PrivateBytes") / 1048576; h = field("Handles")
-      sws += ws; sxws += x * ws; spb += pb; sxpb += x * pb; sh += h; sxh += x * h
-    }
+    last = $0; m = $1; count = m
+    ws[m] = field("WorkingSet") / 1048576; pb[m] = field("PrivateBytes") / 1048576; h[m] = field("Handles")
+    if (m >= 2 && (m - 1) in ws && ws[m] - ws[m - 1] > 1)
+      rises = rises (rises == "" ? "" : ", ") sprintf("minute %d (%+.1f MiB)", m, ws[m] - ws[m - 1])
   }
   END {
     $0 = last; show("last ")
-    if (n >= 2 && n * sxx - sx * sx > 0) {
-      d = n * sxx - sx * sx
-      printf "drift per hour (minutes 2 to %d): working set %+.1f MB, private bytes %+.1f MB, handles %+.1f\n",
-        minutes, unsigned((n * sxws - sx * sws) / d), unsigned((n * sxpb - sx * spb) / d),
-        unsigned((n * sxh - sx * sh) / d)
-    } else {
+    if (count < 3) {
       print "drift per hour: needs samples of at least two minutes after the first (MINUTES >= 3)"
+    } else {
+      drift(2, count)
+      # The second half alone: whether the level still moves once the process has settled.
+      if (count >= 6) drift(int(count / 2) + 1, count)
     }
+    printf "working set rises of more than 1 MiB from one minute to the next: %s\n", (rises == "" ? "none" : rises)
     printf "temporary files left after the saver ended: %s\n", (left == "" ? "none" : left)
   }' "$samples"
