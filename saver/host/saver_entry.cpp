@@ -1,9 +1,9 @@
 // The program entry: the command-line tail, the mode and its exit code, inside one fault frame.
 #include <windows.h>
 
-#include "../settings/settings_dialog.h"
 #include "host_state.h"
 #include "mode_selection.h"
+#include "settings_dialog.h"
 
 HostState Host;
 

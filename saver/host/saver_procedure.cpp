@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "../scene/scene_window.h"
 #include "close_rules.h"
 #include "host_state.h"
+#include "scene_window.h"
 #include "show_file.h"
 #include "showdata_win.h"
 
