@@ -101,7 +101,7 @@ probe_mended_wine() {
   local tree=$1 work=$2 xvfb_pid probe_pid display pixels="" i
   local bin=$tree/lib/wine
   x86_64-w64-mingw32-gcc -O2 -Wall -mwindows -o "$work/gl_child_probe.exe" \
-    "$SCRIPT_DIR/gl_child_probe.c" -lopengl32 -lgdi32 || fail "compiling the GL child probe"
+    "$SCRIPT_DIR/gl_child_probe_win.c" -lopengl32 -lgdi32 || fail "compiling the GL child probe"
   Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   for i in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done

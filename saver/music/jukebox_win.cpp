@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "jukebox.h"
+#include "jukebox_win.h"
 #include "jukebox_list.h"
 #include "settings_key.h"
 #include "shared_random.h"

@@ -9,9 +9,10 @@
 
 #include "jpeg_to_bitmap.h"
 #include "scene_palette.h"
-#include "scene_window.h"
+#include "scene_platform_win.h"
+#include "scene_spread_win.h"
 #include "show_file.h"
-#include "showdata_win.h"
+#include "texture_image_win.h"
 
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor is 40 bytes");
 

@@ -11,8 +11,9 @@
 #include <new>
 
 #include "animation.h"
-#include "scene_window.h"
-#include "showdata_win.h"
+#include "scene_platform_win.h"
+#include "scene_spread_win.h"
+#include "texture_image_win.h"
 
 struct SpreadWorker {
     HANDLE Thread = nullptr;

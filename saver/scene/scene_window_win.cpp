@@ -13,11 +13,14 @@
 #include <string>
 
 #include "animation.h"
-#include "jukebox.h"
+#include "data_folder_win.h"
+#include "jukebox_win.h"
 #include "picture_order.h"
-#include "scene_window.h"
+#include "scene_paint_win.h"
+#include "scene_platform_win.h"
+#include "scene_spread_win.h"
+#include "scene_window_win.h"
 #include "show_file.h"
-#include "showdata_win.h"
 #include "temp_bitmap_path.h"
 #include "texture_side.h"
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "showdata_win.h"
+#include "data_folder_win.h"
 
 bool Win32DataFolderPlatform::ModulePath(std::string& path)
 {

@@ -35,7 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "scene_window.h"
+#include "scene_platform_win.h"
+#include "scene_window_win.h"
 
 namespace {
 

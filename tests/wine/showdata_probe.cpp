@@ -4,7 +4,7 @@
 //   SaverName=<SaverName, or empty when none is found>
 #include <cstdio>
 
-#include "showdata_win.h"
+#include "data_folder_win.h"
 
 int main()
 {

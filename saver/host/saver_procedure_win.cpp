@@ -6,11 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "saver_procedure_win.h"
+
 #include "close_rules.h"
-#include "host_state.h"
-#include "scene_window.h"
+#include "data_folder_win.h"
+#include "host_state_win.h"
+#include "host_window_win.h"
+#include "scene_window_win.h"
 #include "show_file.h"
-#include "showdata_win.h"
 
 namespace {
 

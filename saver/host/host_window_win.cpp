@@ -2,8 +2,14 @@
 // in front of ScreenSaverProc and the close rules behind it.
 #include <windows.h>
 
+#include "host_window_win.h"
+
 #include "close_rules.h"
-#include "host_state.h"
+#include "host_state_win.h"
+#include "password_win.h"
+#include "saver_procedure_win.h"
+
+HostState Host;
 
 namespace {
 

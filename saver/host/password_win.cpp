@@ -2,7 +2,9 @@
 // screen-saver-running state, and the password change through "MPR.DLL".
 #include <windows.h>
 
-#include "host_state.h"
+#include "password_win.h"
+
+#include "host_state_win.h"
 
 PasswordState Password;
 

@@ -1,8 +1,6 @@
-// The Win32 side of the show data layer.
+// The data folder lookup over Win32.
 #pragma once
 #include <windows.h>
-
-#include <cstdint>
 
 #include "data_folder.h"
 
@@ -28,18 +26,3 @@ private:
 // Fills `out` (at least MAX_PATH bytes) with SaverDataDir of the module (the running program by
 // default), ending in a backslash, or the empty string; returns `out`.
 char* FindSaverDataDir(char* out, HMODULE module = nullptr);
-
-// A decoded picture: one fixed global-memory block holding a packed device-independent bitmap.
-typedef void* ScenePicture;
-
-ScenePicture LoadBitmapFile(const char* path);
-void FreeScenePicture(ScenePicture picture);
-
-// Turns the slot's picture into a square 32-bit bottom-up DIB section of the given side (a power
-// of two: TextureSide of the picture's full size, which may be larger than the picture when it was
-// decoded small) and consumes the picture. Needs no rendering context, and runs on any thread.
-// Returns 1 when the slot held a picture, 0 when it held none (nothing changed). When the DIB
-// section cannot be made the slot ends with no bitmap and no texel pointer. `window` only gives the
-// device context the image is made compatible with; null stands for the screen.
-int PrepareTextureImage(HWND window, ScenePicture* picture, int32_t side, HBITMAP* bitmap,
-                        void** texels, HPALETTE scenePalette);

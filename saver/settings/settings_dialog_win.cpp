@@ -6,12 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "info_dialogs.h"
-#include "settings_dialog.h"
+#include "settings_dialog_win.h"
+
+#include "data_folder_win.h"
+#include "info_dialogs_win.h"
 #include "settings_key.h"
 #include "settings_resources.h"
 #include "show_file.h"
-#include "showdata_win.h"
 #include "song_search.h"
 #include "stored_caption.h"
 

@@ -5,7 +5,7 @@
 
 #include "command_line.h"
 #include "install_log.h"
-#include "self_delete.h"
+#include "self_delete_win.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "self_delete.h"
+#include "self_delete_win.h"
 
 #include <windows.h>
 
