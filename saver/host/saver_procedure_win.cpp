@@ -34,7 +34,7 @@ struct SaverProcState {
     // The host window had a parent at its creation. Kept, because a preview whose parent is being
     // destroyed may no longer see it at its own WM_DESTROY, and must still restore the activation.
     bool ParentAtCreation = false;
-    char SaverDataDir[MAX_PATH] = {};   // from the show file's creation on: the show file's path
+    char SaverDataDir[kPathSize] = {};   // from the show file's creation on: the show file's path
 };
 SaverProcState Saver;
 

@@ -29,12 +29,12 @@ public:
 
     int32_t Count() override { return static_cast<int32_t>(SendMessageA(list_, LB_GETCOUNT, 0, 0)); }
 
-    bool Read(int32_t index, char (&text)[kSongPathSize]) override
+    bool Read(int32_t index, char (&text)[kPathSize]) override
     {
         const LRESULT length = SendMessageA(list_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-        if (length == LB_ERR || length < 0 || length >= static_cast<LRESULT>(kSongPathSize))
+        if (length == LB_ERR || length < 0 || length >= static_cast<LRESULT>(kPathSize))
             return false;
-        char item[kSongPathSize] = {};
+        char item[kPathSize] = {};
         if (SendMessageA(list_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)) == LB_ERR)
             return false;
         std::memcpy(text, item, sizeof item);
@@ -134,7 +134,7 @@ HWND CreateSongList(int shuffle, HWND parent, int childId, int sorted)
 
 bool AddSong(const char* path)
 {
-    if (!Jukebox.SongListWindow || std::strlen(path) >= kSongPathSize)
+    if (!Jukebox.SongListWindow || std::strlen(path) >= kPathSize)
         return false;
     return SendMessageA(Jukebox.SongListWindow, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path)) >= 0;
 }
@@ -171,21 +171,21 @@ void StartSceneMusic(HWND sceneWindow, const char* showFilePath, const char* sho
     if (!SongsWanted(showTitle))
         return;
 
-    char path[kSongPathSize];
+    char path[kPathSize];
     if (!SongSearchPattern(showFilePath, path))
         return;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
-    found.cFileName[MAX_PATH - 1] = '\0';
+    found.cFileName[sizeof found.cFileName - 1] = '\0';
     // The first name found decides the mode for all of them.
     if (!CreateSongList(ShuffleFromFirstName(found.cFileName), sceneWindow, kSongListChildId, 1)) {
         FindClose(search);
         return;
     }
     do {
-        found.cFileName[MAX_PATH - 1] = '\0';
+        found.cFileName[sizeof found.cFileName - 1] = '\0';
         // A path too long for the list is left out.
         if (ReplaceFileName(path, found.cFileName))
             AddSong(path);

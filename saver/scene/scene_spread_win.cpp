@@ -20,8 +20,8 @@ struct SpreadWorker {
     std::atomic<bool> Cancelled{false};
     // What the thread reads; fixed before it starts.
     HWND Window = nullptr;
-    char ShowPath[kScenePathSize] = {};
-    char TempPath[kScenePathSize] = {};
+    char ShowPath[kPathSize] = {};
+    char TempPath[kPathSize] = {};
     int32_t TextureLimit = 0;
     HPALETTE Palette = nullptr;
     int32_t Offsets[kSpreadSlots] = {};
@@ -87,8 +87,8 @@ bool StartSpreadWorker(SceneWindowState& state, const int32_t (&offsets)[kSpread
         return false;
     const SceneState& scene = state.Scene;
     worker->Window = state.Window;
-    lstrcpynA(worker->ShowPath, scene.ShowFilePath, kScenePathSize);
-    lstrcpynA(worker->TempPath, scene.TempBitmapPath, kScenePathSize);
+    lstrcpynA(worker->ShowPath, scene.ShowFilePath, kPathSize);
+    lstrcpynA(worker->TempPath, scene.TempBitmapPath, kPathSize);
     worker->TextureLimit = scene.TextureLimit;
     worker->Palette = static_cast<HPALETTE>(scene.Palette);
     for (int k = 0; k < kSpreadSlots; ++k)

@@ -31,9 +31,9 @@ namespace {
 // read.
 bool FindSceneSaverName(std::string& saverName)
 {
-    char modulePath[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, modulePath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    char modulePath[kPathSize] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, modulePath, kPathSize);
+    if (length == 0 || length >= kPathSize)
         return false;
     Win32DataFolderPlatform platform;
     std::string longName;
@@ -44,9 +44,9 @@ bool FindSceneSaverName(std::string& saverName)
 
 // The show file's path: SaverDataDir, SaverName and ".dat". False when there is no data folder or
 // the path would not fit.
-bool FindShowFilePath(const std::string& saverName, char (&path)[kScenePathSize])
+bool FindShowFilePath(const std::string& saverName, char (&path)[kPathSize])
 {
-    char dataDir[MAX_PATH] = {};
+    char dataDir[kPathSize] = {};
     FindSaverDataDir(dataDir);
     if (dataDir[0] == '\0')
         return false;
@@ -56,20 +56,20 @@ bool FindShowFilePath(const std::string& saverName, char (&path)[kScenePathSize]
 
 // TempBitmapPath: the temporary folder's name for the prefix and the unique number 1234, or, when
 // the system gives no such name, the fixed name in the Windows folder.
-void ChooseTempBitmapPath(HWND window, char (&path)[kScenePathSize])
+void ChooseTempBitmapPath(HWND window, char (&path)[kPathSize])
 {
     RECT client = {};
     GetClientRect(window, &client);
     const int width = client.right - client.left;
-    char tempDir[MAX_PATH] = {};
-    const DWORD length = GetTempPathA(MAX_PATH, tempDir);
-    if (length > 0 && length < MAX_PATH &&
+    char tempDir[kPathSize] = {};
+    const DWORD length = GetTempPathA(kPathSize, tempDir);
+    if (length > 0 && length < kPathSize &&
         GetTempFileNameA(tempDir, TempBitmapPrefix(width), kTempUniqueNumber, path) ==
             kTempUniqueNumber)
         return;
-    char windowsDir[MAX_PATH] = {};
-    const UINT windowsLength = GetWindowsDirectoryA(windowsDir, MAX_PATH);
-    if (windowsLength == 0 || windowsLength >= MAX_PATH)
+    char windowsDir[kPathSize] = {};
+    const UINT windowsLength = GetWindowsDirectoryA(windowsDir, kPathSize);
+    if (windowsLength == 0 || windowsLength >= kPathSize)
         windowsDir[0] = '\0';
     FallbackTempBitmapPath(windowsDir, width, path);
 }

@@ -20,9 +20,9 @@ namespace {
 
 // The dialog runs once per process.
 struct SettingsDialogState {
-    char ShowTitle[kShowTitleSize] = {};  // empty until the show file is read
-    char WebSiteUrl[MAX_PATH] = {};       // set once the show file has been opened
-    char SaverDataDir[MAX_PATH] = {};     // the data folder, then the show file, then the caption
+    char ShowTitle[kPathSize] = {};  // empty until the show file is read
+    char WebSiteUrl[kPathSize] = {};       // set once the show file has been opened
+    char SaverDataDir[kPathSize] = {};     // the data folder, then the show file, then the caption
 };
 
 SettingsDialogState Settings;
@@ -36,7 +36,7 @@ HINSTANCE InstanceOf(HWND window)
 // searched and leaves the box as it is.
 void ShowSoundBoxIfSongs(HWND dialog, const char* showFilePath)
 {
-    char pattern[kSongPathSize];
+    char pattern[kPathSize];
     if (!SongSearchPattern(showFilePath, pattern))
         return;
     WIN32_FIND_DATAA found;
@@ -50,7 +50,7 @@ void ShowSoundBoxIfSongs(HWND dialog, const char* showFilePath)
 // "%s Screen Saver" with the title.
 void SetCaption(HWND dialog)
 {
-    char format[MAX_PATH] = {};
+    char format[kPathSize] = {};
     if (LoadStringA(InstanceOf(dialog), IDS_SETTINGS_CAPTION, format, sizeof format) <= 0)
         return;
     std::snprintf(Settings.SaverDataDir, sizeof Settings.SaverDataDir, format, Settings.ShowTitle);

@@ -1,13 +1,10 @@
 #include "settings_key.h"
 
-const char kSettingsKeyPrefix[] = "Software\\Quorlane\\Made with Vistrelle\\";
-const char kSoundValueName[] = "Sound";
-
 std::string ShowTitleOf(const std::string& title)
 {
     std::string held = title.substr(0, title.find('\0'));
-    if (held.size() >= kShowTitleSize)
-        held.resize(kShowTitleSize - 1);
+    if (held.size() >= kPathSize)
+        held.resize(kPathSize - 1);
     return held;
 }
 

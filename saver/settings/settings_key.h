@@ -5,9 +5,7 @@
 #include <cstddef>
 #include <string>
 
-constexpr size_t kShowTitleSize = 260;  // ShowTitle holds at most 259 characters
-extern const char kSettingsKeyPrefix[];  // "Software\Quorlane\Made with Vistrelle\"
-extern const char kSoundValueName[];     // "Sound"
+#include "limits_and_keys.h"
 
 // The title as ShowTitle holds it: cut to 259 characters and at its first zero byte.
 std::string ShowTitleOf(const std::string& title);

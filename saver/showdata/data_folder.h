@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-constexpr size_t kPathLimit = 260;   // MAX_PATH: paths hold at most 259 characters
+#include "limits_and_keys.h"
 
 // What the lookup needs from the platform (a Win32 implementation and test doubles).
 class DataFolderPlatform {
@@ -37,5 +37,3 @@ bool FindSaverName(DataFolderPlatform& platform, std::string& saverName);
 // SaverDataDir ending in a backslash, in short form where there is one; empty only when the
 // module's own path cannot be read.
 std::string FindSaverDataDir(DataFolderPlatform& platform);
-
-extern const char* const kUninstallKey;   // "Software\Microsoft\Windows\CurrentVersion\Uninstall"

@@ -23,6 +23,6 @@ private:
     HMODULE module_;
 };
 
-// Fills `out` (at least MAX_PATH bytes) with SaverDataDir of the module (the running program by
+// Fills `out` (at least kPathSize bytes) with SaverDataDir of the module (the running program by
 // default), ending in a backslash, or the empty string; returns `out`.
 char* FindSaverDataDir(char* out, HMODULE module = nullptr);

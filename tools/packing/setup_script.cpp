@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "limits_and_keys.h"
 #include "setup_inputs.h"
 
 namespace {
@@ -10,7 +11,8 @@ namespace {
 // Paths the saver and the uninstaller hold have at most this many characters.
 constexpr size_t kLongestPath = 259;
 
-const char kUninstallList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+// The uninstall entry's key path up to the saver's name.
+const std::string kUninstallList = std::string(kUninstallKey) + "\\";
 
 // Windows-1252 text as the inside of an NSIS string.
 std::string Text(const std::string& ansi)
