@@ -3,9 +3,6 @@
 // window has no focus and brings it back a second after the focus returns.
 #include <windows.h>
 
-#include <cstring>
-#include <string>
-
 #include "saver_procedure_win.h"
 
 #include "close_rules.h"
@@ -34,7 +31,6 @@ struct SaverProcState {
     // The host window had a parent at its creation. Kept, because a preview whose parent is being
     // destroyed may no longer see it at its own WM_DESTROY, and must still restore the activation.
     bool ParentAtCreation = false;
-    char SaverDataDir[kPathSize] = {};   // from the show file's creation on: the show file's path
 };
 SaverProcState Saver;
 
@@ -75,23 +71,15 @@ HWND CreateSceneWindow(HWND host)
                            nullptr);
 }
 
-// Reads the banner of <SaverName>.dat in SaverDataDir; leaves the show file's path in the buffer.
-// The show is that of the module whose instance the host window has: the saver's, also when
-// another program runs the exported procedure in a window of its own.
+// Reads the banner of the show file. The show is that of the module whose instance the host window
+// has: the saver's, also when another program runs the exported procedure in a window of its own.
+// The scene window, made with the same instance, plays the same show.
 bool ReadShowBanner(HINSTANCE saver)
 {
-    Win32DataFolderPlatform platform(saver);
-    std::string saverName;
-    if (!FindSaverName(platform, saverName))
+    char showFilePath[kPathSize];
+    if (!FindShowFilePath(saver, showFilePath))
         return false;
-    FindSaverDataDir(Saver.SaverDataDir, saver);
-    if (Saver.SaverDataDir[0] == '\0')
-        return false;
-    const std::string path = std::string(Saver.SaverDataDir) + saverName + ".dat";
-    if (path.size() >= sizeof(Saver.SaverDataDir))
-        return false;   // the path would not fit the buffer: no show file to be found
-    std::memcpy(Saver.SaverDataDir, path.c_str(), path.size() + 1);
-    FileSource show(Saver.SaverDataDir);
+    FileSource show(showFilePath);
     if (!show.IsOpen())
         return false;
     ReadBannerText(show, Saver.BannerText);

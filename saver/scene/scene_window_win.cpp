@@ -6,8 +6,6 @@
 
 #include <GL/gl.h>
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -25,34 +23,6 @@
 #include "texture_side.h"
 
 namespace {
-
-// SaverName: the long file name of the program's module cut at its last dot; the module path
-// itself when the name has no dot or cannot be looked up. False when the module path cannot be
-// read.
-bool FindSceneSaverName(std::string& saverName)
-{
-    char modulePath[kPathSize] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, modulePath, kPathSize);
-    if (length == 0 || length >= kPathSize)
-        return false;
-    Win32DataFolderPlatform platform;
-    std::string longName;
-    if (!platform.LongFileName(modulePath, longName) || !SaverNameFromLongName(longName, saverName))
-        saverName = modulePath;
-    return true;
-}
-
-// The show file's path: SaverDataDir, SaverName and ".dat". False when there is no data folder or
-// the path would not fit.
-bool FindShowFilePath(const std::string& saverName, char (&path)[kPathSize])
-{
-    char dataDir[kPathSize] = {};
-    FindSaverDataDir(dataDir);
-    if (dataDir[0] == '\0')
-        return false;
-    const int written = std::snprintf(path, sizeof path, "%s%s.dat", dataDir, saverName.c_str());
-    return written > 0 && size_t(written) < sizeof path;
-}
 
 // TempBitmapPath: the temporary folder's name for the prefix and the unique number 1234, or, when
 // the system gives no such name, the fixed name in the Windows folder.
@@ -85,8 +55,10 @@ LRESULT OnCreate(HWND window)
 
     ResetAnimation(scene, GetTickCount());
 
-    std::string saverName;
-    if (!FindSceneSaverName(saverName) || !FindShowFilePath(saverName, scene.ShowFilePath)) {
+    // The show of the module whose instance the window has, the one that registered its class: the
+    // saver's, whose procedure read the banner from the same show.
+    const HINSTANCE saver = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+    if (!FindShowFilePath(saver, scene.ShowFilePath)) {
         delete state;
         return -1;
     }

@@ -22,7 +22,6 @@ namespace {
 struct SettingsDialogState {
     char ShowTitle[kPathSize] = {};  // empty until the show file is read
     char WebSiteUrl[kPathSize] = {};       // set once the show file has been opened
-    char SaverDataDir[kPathSize] = {};     // the data folder, then the show file, then the caption
 };
 
 SettingsDialogState Settings;
@@ -53,8 +52,9 @@ void SetCaption(HWND dialog)
     char format[kPathSize] = {};
     if (LoadStringA(InstanceOf(dialog), IDS_SETTINGS_CAPTION, format, sizeof format) <= 0)
         return;
-    std::snprintf(Settings.SaverDataDir, sizeof Settings.SaverDataDir, format, Settings.ShowTitle);
-    SetWindowTextA(dialog, Settings.SaverDataDir);
+    char caption[kPathSize];
+    std::snprintf(caption, sizeof caption, format, Settings.ShowTitle);
+    SetWindowTextA(dialog, caption);
 }
 
 // The stored sound choice; checked when there is none.
@@ -82,18 +82,10 @@ void OnInitDialog(HWND dialog)
 
     // The show of the module that holds the dialog: a program that loads the saver and runs its
     // exported dialog is not the saver.
-    const HMODULE saver = InstanceOf(dialog);
-    Win32DataFolderPlatform platform(saver);
-    std::string saverName;
-    if (!FindSaverName(platform, saverName))
+    char showFilePath[kPathSize];
+    if (!FindShowFilePath(InstanceOf(dialog), showFilePath))
         return;
-    if (FindSaverDataDir(Settings.SaverDataDir, saver)[0] == '\0')
-        return;
-    const std::string showFilePath = std::string(Settings.SaverDataDir) + saverName + ".dat";
-    if (showFilePath.size() >= sizeof Settings.SaverDataDir)
-        return;
-    std::memcpy(Settings.SaverDataDir, showFilePath.c_str(), showFilePath.size() + 1);
-    FileSource file(Settings.SaverDataDir);
+    FileSource file(showFilePath);
     if (!file.IsOpen())
         return;
     std::snprintf(Settings.WebSiteUrl, sizeof Settings.WebSiteUrl, "%s", KV_WEB_SITE_URL);
@@ -103,7 +95,7 @@ void OnInitDialog(HWND dialog)
     std::memcpy(Settings.ShowTitle, title.c_str(), title.size() + 1);
     SetDlgItemTextA(dialog, IDC_SHOW_TITLE, Settings.ShowTitle);
 
-    ShowSoundBoxIfSongs(dialog, Settings.SaverDataDir);
+    ShowSoundBoxIfSongs(dialog, showFilePath);
     SetCaption(dialog);
     ShowSoundChoice(dialog);
     SetDlgItemTextA(dialog, IDC_SHOW_DESCRIPTION, texts.Description.c_str());

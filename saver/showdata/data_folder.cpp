@@ -90,3 +90,15 @@ std::string FindSaverDataDir(DataFolderPlatform& platform)
         return shortForm;
     return candidate;
 }
+
+std::string FindShowFilePath(DataFolderPlatform& platform)
+{
+    std::string saverName;
+    if (!FindSaverName(platform, saverName))
+        return "";
+    const std::string dataDir = FindSaverDataDir(platform);
+    if (dataDir.empty())
+        return "";
+    const std::string path = dataDir + saverName + ".dat";
+    return Fits(path) ? path : "";
+}

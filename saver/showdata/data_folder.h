@@ -37,3 +37,8 @@ bool FindSaverName(DataFolderPlatform& platform, std::string& saverName);
 // SaverDataDir ending in a backslash, in short form where there is one; empty only when the
 // module's own path cannot be read.
 std::string FindSaverDataDir(DataFolderPlatform& platform);
+
+// The show file's path: SaverDataDir, SaverName and ".dat". Empty when the saver has no name (the
+// data folder is then not searched), there is no data folder, or the path would not fit in a path
+// buffer: in each case there is no show file to be found.
+std::string FindShowFilePath(DataFolderPlatform& platform);

@@ -90,12 +90,10 @@ bool Win32DataFolderPlatform::ShortPathName(const std::string& path, std::string
     return true;
 }
 
-char* FindSaverDataDir(char* out, HMODULE module)
+bool FindShowFilePath(HMODULE module, char (&path)[kPathSize])
 {
     Win32DataFolderPlatform platform(module);
-    const std::string folder = FindSaverDataDir(platform);
-    const size_t n = folder.size() < kPathSize ? folder.size() : 0;
-    std::memcpy(out, folder.data(), n);
-    out[n] = '\0';
-    return out;
+    const std::string found = FindShowFilePath(platform);
+    std::memcpy(path, found.c_str(), found.size() + 1);   // it fits: FindShowFilePath sees to that
+    return !found.empty();
 }

@@ -23,6 +23,7 @@ private:
     HMODULE module_;
 };
 
-// Fills `out` (at least kPathSize bytes) with SaverDataDir of the module (the running program by
-// default), ending in a backslash, or the empty string; returns `out`.
-char* FindSaverDataDir(char* out, HMODULE module = nullptr);
+// FindShowFilePath (data_folder.h) of the module into `path`: the show of the saver program whose
+// module holds the caller (a dialog's or window's instance), also when another program runs it.
+// False, with `path` empty, when there is none.
+bool FindShowFilePath(HMODULE module, char (&path)[kPathSize]);

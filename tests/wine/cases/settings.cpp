@@ -85,6 +85,7 @@ public:
     void SetSound(DWORD value) const { REQUIRE(RegSetDword(HKEY_CURRENT_USER, Key(), "Sound", value)); }
     bool Sound(DWORD* value) const { return RegGetDword(HKEY_CURRENT_USER, Key(), "Sound", value); }
     std::string ControlPanelLog() const { return folder_ + "control_ran.txt"; }
+    const std::string& Folder() const { return folder_; }
     std::string Program() const { return folder_ + name_ + ".scr"; }
 
     // Starts configure mode with these arguments and waits for the dialog.
@@ -479,7 +480,8 @@ KV_CASE(a_title_too_long_for_a_key_still_carries_the_sound_choice_to_the_saver)
 
 // A program that loads the saver as a module and runs its exported dialog: the dialog shows the show
 // of the module that holds it, not one named after the program that runs it (which has a show file
-// of its own name beside it here). The same for the exported saver procedure.
+// of its own name beside it here). The same for the exported saver procedure and the scene window
+// it makes: banner and scene come from the module's show.
 KV_CASE(the_exported_dialog_shows_the_show_of_the_module_that_holds_it)
 {
     SaverSetup setup;
@@ -508,12 +510,24 @@ KV_CASE(the_exported_dialog_shows_the_show_of_the_module_that_holds_it)
     CHECK_EQ(EndCode(run), 2);
 
     // The saver procedure in a window of the host's own (of the module's instance) reads the banner
-    // of the same show; without it, it refuses the window's creation.
-    REQUIRE(DeleteFileA((hostFolder + "config_host.dat").c_str()));
+    // of the same show, and its scene window plays it: the songs beside the module's show, not
+    // those beside the host program's. Without the host's show the procedure still finds its own;
+    // a procedure or scene that looked for the running program's would refuse its creation.
+    REQUIRE(WriteFileText(saver.Folder() + "jukSaver.wav", "a song"));
+    REQUIRE(WriteFileText(hostFolder + "jukHosts.wav", "a song"));
     RunOptions options;
     options.Directory = hostFolder;
-    const RunResult hosted =
-        Run(Quote(hostFolder + "config_host.exe") + " --window " + Quote(saver.Program()), options);
-    REQUIRE(hosted.Started);
-    CHECK_EQ(hosted.ExitCode, 0u);
+    for (const bool hostShow : {true, false}) {
+        KV_INFO(hostShow ? "beside the host's own show" : "without a show of the host's");
+        if (!hostShow)
+            REQUIRE(DeleteFileA((hostFolder + "config_host.dat").c_str()));
+        const RunResult hosted =
+            Run(Quote(hostFolder + "config_host.exe") + " --window " + Quote(saver.Program()), options);
+        REQUIRE(hosted.Started);
+        CHECK_EQ(hosted.ExitCode, 0u);
+        KV_INFO(hosted.Output);
+        CHECK_EQ(OutputField(hosted.Output, "scene"), std::string("1"));
+        const std::string song = OutputField(hosted.Output, "first_song");
+        CHECK_EQ(song.substr(song.find_last_of('\\') + 1), std::string("jukSaver.wav"));
+    }
 }
