@@ -6,7 +6,7 @@
 
 #include "jukebox_win.h"
 #include "jukebox_list.h"
-#include "settings_key.h"
+#include "settings_key_win.h"
 #include "shared_random.h"
 #include "song_search.h"
 
@@ -103,21 +103,6 @@ private:
     HWND notifyWindow_;
 };
 
-// "Sound" under the show's SettingsKey: a missing key or value means sound on.
-bool SongsWanted(const char* showTitle)
-{
-    HKEY key;
-    const std::string path = SettingsKeyPath(showTitle);
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return true;
-    DWORD sound = 0;
-    DWORD size = sizeof sound;
-    const bool read = RegQueryValueExA(key, kSoundValueName, nullptr, nullptr,
-                                       reinterpret_cast<BYTE*>(&sound), &size) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return SoundWanted(true, read, sound);
-}
-
 }  // namespace
 
 HWND CreateSongList(int shuffle, HWND parent, int childId, int sorted)
@@ -168,7 +153,8 @@ void StartSceneMusic(HWND sceneWindow, const char* showFilePath, const char* sho
     // In the preview pane the saver window is a child of the display settings: no music there.
     if (GetParent(GetParent(sceneWindow)) != nullptr)
         return;
-    if (!SongsWanted(showTitle))
+    Win32SettingsRegistry registry;
+    if (ReadSoundSetting(registry, showTitle) == 0)
         return;
 
     char path[kPathSize];

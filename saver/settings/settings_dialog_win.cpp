@@ -10,7 +10,7 @@
 
 #include "data_folder_win.h"
 #include "info_dialogs_win.h"
-#include "settings_key.h"
+#include "settings_key_win.h"
 #include "settings_resources.h"
 #include "show_file.h"
 #include "song_search.h"
@@ -60,18 +60,8 @@ void SetCaption(HWND dialog)
 // The stored sound choice; checked when there is none.
 void ShowSoundChoice(HWND dialog)
 {
-    UINT check = BST_CHECKED;
-    HKEY key;
-    const std::string path = SettingsKeyPath(Settings.ShowTitle);
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-        DWORD sound = 0;
-        DWORD size = sizeof sound;
-        if (RegQueryValueExA(key, kSoundValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(&sound),
-                             &size) == ERROR_SUCCESS)
-            check = sound;
-        RegCloseKey(key);
-    }
-    CheckDlgButton(dialog, IDC_ENABLE_SOUND, check);
+    Win32SettingsRegistry registry;
+    CheckDlgButton(dialog, IDC_ENABLE_SOUND, ReadSoundSetting(registry, Settings.ShowTitle));
 }
 
 void OnInitDialog(HWND dialog)

@@ -16,7 +16,10 @@ std::string SettingsKeyPath(const std::string& title)
     return path;
 }
 
-bool SoundWanted(bool keyOpened, bool valueRead, unsigned long value)
+uint32_t ReadSoundSetting(SettingsRegistry& registry, const std::string& showTitle)
 {
-    return !keyOpened || !valueRead || value != 0;
+    uint32_t value = 0;
+    if (!registry.ReadValue(SettingsKeyPath(showTitle), kSoundValueName, value))
+        return 1;
+    return value;
 }
