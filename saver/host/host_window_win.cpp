@@ -157,7 +157,7 @@ LRESULT DefaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (Host.AutoPlayQueryMsg != 0 && message == Host.AutoPlayQueryMsg) {
         PostClose(window);
-        return Password.PasswordVerifier ? 1 : 0;
+        return Host.PasswordVerifier ? 1 : 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -203,9 +203,9 @@ LRESULT CALLBACK SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPAR
                 return 0;
             }
         } else if (message == kPromptRequest && Host.OnWin9xPlatform) {
-            if (!Password.PasswordVerifier)
+            if (!Host.PasswordVerifier)
                 return 1;
-            return Password.PasswordVerifier(window);
+            return Host.PasswordVerifier(window);
         } else if (!Host.PasswordPromptOpen) {
             LRESULT result = 0;
             if (ApplyCloseRule(window, message, wParam, &result))
@@ -219,7 +219,7 @@ bool ConfirmClose(HWND window)
 {
     if (Host.PasswordPromptOpen || Host.CloseGranted)
         return false;
-    if (!Password.PasswordVerifier) {
+    if (!Host.PasswordVerifier) {
         Host.CloseGranted = 1;
         return true;
     }

@@ -41,7 +41,7 @@ public:
 // Where the jukebox stands in its list.
 struct JukeboxCursor {
     int32_t Shuffle = 0;    // nonzero: shuffle before each pass through the list
-    int32_t NextSong = kNextSongAtStart;
+    int32_t NextSong = kNextSongAtStart;  // the list index to play next; past the end at the start
     int32_t FirstPass = 1;  // cleared by the first shuffle; the repeat check skips that one
     char Playing[kPathSize] = {};  // the song on the open device, empty when none
 };

@@ -17,7 +17,7 @@ namespace {
 struct JukeboxState {
     HWND SongListWindow = nullptr;  // the hidden list-box; null when there is no jukebox
     HWND NotifyWindow = nullptr;    // its parent, which gets the completion notices
-    JukeboxCursor Cursor;
+    JukeboxCursor Cursor;           // the play mode and the next song (jukebox_list.h)
 };
 
 JukeboxState Jukebox;

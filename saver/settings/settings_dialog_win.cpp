@@ -20,8 +20,8 @@ namespace {
 
 // The dialog runs once per process.
 struct SettingsDialogState {
-    char ShowTitle[kPathSize] = {};  // empty until the show file is read
-    char WebSiteUrl[kPathSize] = {};       // set once the show file has been opened
+    char ShowTitle[kPathSize] = {};   // the show's title, naming SettingsKey; empty until it is read
+    char WebSiteUrl[kPathSize] = {};  // the maker's web page; set once the show file has been opened
 };
 
 SettingsDialogState Settings;
