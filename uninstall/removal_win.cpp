@@ -62,7 +62,9 @@ void ShowError(const char* text)
     MessageBoxA(nullptr, text, "Error!!!", MB_OK);
 }
 
-int RefuseRemoval()  // Error A: nothing has been removed
+// The log is missing, unreadable or names no program: the box says "Program not removed", and
+// nothing has been removed.
+int RefuseRemoval()
 {
     ShowError("Program not removed");
     return 0;

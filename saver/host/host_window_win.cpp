@@ -244,7 +244,9 @@ int RunSaverWindow(HWND parent)
     windowClass.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = HostWindowProc;
     windowClass.hInstance = Host.SaverInstance;
-    windowClass.hIcon = LoadIconA(Host.SaverInstance, MAKEINTRESOURCEA(100));
+    // No icon: the host window has no caption and no task-bar button to show one. (The program's
+    // only icon group is "SSAVERICON" of the settings dialog; resource 100 is the warranty text.)
+    windowClass.hIcon = nullptr;
     windowClass.hCursor = nullptr;
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kHostClass;

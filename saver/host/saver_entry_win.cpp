@@ -6,6 +6,7 @@
 #include "mode_selection.h"
 #include "password_win.h"
 #include "settings_dialog_win.h"
+#include "settings_resources.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ HWND OwnerOrForeground(uint32_t value)
 
 int ShowSettingsDialog(HWND owner)
 {
-    return static_cast<int>(DialogBoxParamA(Host.SaverInstance, MAKEINTRESOURCEA(2003), owner,
-                                            ScreenSaverConfigureDialog, 0));
+    return static_cast<int>(DialogBoxParamA(Host.SaverInstance, MAKEINTRESOURCEA(IDD_SETTINGS),
+                                            owner, ScreenSaverConfigureDialog, 0));
 }
 
 int RunMode(const char* tail)

@@ -46,8 +46,8 @@ private:
 // thread asks. `cancelled` (may be null) ends the decoding early as a failure.
 void DecodeScenePicture(const char* showPath, const char* tempPath, int32_t textureLimit,
                         int32_t jpegOffset, const std::atomic<bool>* cancelled, PictureSlot& slot);
-// A picture's texture side within the scene's limit.
-int32_t LimitedTextureSide(int32_t side, int32_t textureLimit);
+// PrepareTextureImage for the slot's picture at its texture side, taken down to `textureLimit`.
+void PrepareSlotTextureImage(HWND window, PictureSlot& slot, int32_t textureLimit, HPALETTE palette);
 
 // Sets the scene's double-buffered RGBA pixel format with a 16-bit depth buffer on the device
 // context (the system's closest match; neither result is checked).

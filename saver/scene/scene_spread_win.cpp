@@ -13,7 +13,7 @@
 #include "animation.h"
 #include "scene_platform_win.h"
 #include "scene_spread_win.h"
-#include "texture_image_win.h"
+#include "bitmap_loader_win.h"
 
 struct SpreadWorker {
     HANDLE Thread = nullptr;
@@ -50,11 +50,7 @@ PictureSlot PreparePicture(SpreadWorker& worker, int32_t offset)
                        &worker.Cancelled, slot);
     if (slot.Picture == nullptr || worker.Cancelled.load())
         return slot;
-    HBITMAP bitmap = nullptr;
-    slot.TextureSide = LimitedTextureSide(slot.TextureSide, worker.TextureLimit);
-    PrepareTextureImage(nullptr, &slot.Picture, slot.TextureSide, &bitmap, &slot.Texels,
-                        worker.Palette);
-    slot.TextureBitmap = bitmap;
+    PrepareSlotTextureImage(nullptr, slot, worker.TextureLimit, worker.Palette);
     if (slot.Texels != nullptr)
         MakeTexelsOpaque(slot);
     return slot;

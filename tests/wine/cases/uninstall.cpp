@@ -257,7 +257,7 @@ KV_CASE(interactive_yes_removes_and_says_so)
     installed.CheckSelfDeleted();
 }
 
-// Error A: the log is missing, unreadable or names no program. Nothing is touched.
+// The log is missing, unreadable or names no program: "Program not removed", and nothing is touched.
 KV_CASE(unusable_log_is_refused_and_nothing_removed)
 {
     enum class Log { Missing, HeldOpen, Whole, FirstLine };
