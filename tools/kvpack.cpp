@@ -480,19 +480,13 @@ int Build(const BuildInputs& inputs)
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Checks every input, finds the saver's build and makensis, then builds the setup program.
+int Pack(Options& given)
 {
     BuildInputs inputs;
-    Options& options = inputs.Given;
+    inputs.Given = given;
+    const Options& options = inputs.Given;
     std::string error, title;
-    if (!ParseOptions(argc, argv, &options, &error))
-        return ReportError(kTool, error, kUsageExit);
-    if (options.Help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
     if (!CheckSaverName(options.NameUtf8, &inputs.Name, &error) ||
         !CheckPlainText("publisher", options.PublisherUtf8, kLongestPublisher, &inputs.Publisher, &error) ||
         !CheckOutput(options, options.Positional[0], &error) ||
@@ -511,4 +505,11 @@ int main(int argc, char** argv)
     if (!FindMakensis(&inputs.Makensis, &error))
         return ReportError(kTool, error, kBuildFailedExit);
     return Build(inputs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunTool(kTool, kUsage, argc, argv, ParseOptions, Pack);
 }

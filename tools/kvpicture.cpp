@@ -130,20 +130,18 @@ bool ParseArguments(int argc, char** argv, Settings* settings, std::string* erro
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int WritePicture(Settings& settings)
 {
-    Settings settings;
     std::string error;
-    if (!ParseArguments(argc, argv, &settings, &error))
-        return ReportError(kTool, error, kUsageExit);
-    if (settings.Help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
     const std::vector<uint8_t> jpeg = MakeTestJpeg(settings.Spec, &error);
     if (jpeg.empty())
         return ReportError(kTool, error, kUsageExit);
     return WriteOutput(kTool, settings.Output, jpeg, settings.Force);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunTool(kTool, kUsage, argc, argv, ParseArguments, WritePicture);
 }

@@ -275,18 +275,9 @@ bool CollectPictures(Settings* settings, std::string* error)
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int WriteShow(Settings& settings)
 {
-    Settings settings;
     std::string error;
-    if (!ParseArguments(argc, argv, &settings, &error))
-        return ReportError(kTool, error, kUsageExit);
-    if (settings.Help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
     if (!CollectPictures(&settings, &error))
         return ReportError(kTool, error, kUsageExit);
 
@@ -299,4 +290,11 @@ int main(int argc, char** argv)
         bytes.clear();
 
     return WriteOutput(kTool, settings.Output, bytes, settings.Force);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunTool(kTool, kUsage, argc, argv, ParseArguments, WriteShow);
 }

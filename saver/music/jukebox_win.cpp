@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-#include "jukebox_win.h"
+#include "data_folder_win.h"
 #include "jukebox_list.h"
+#include "jukebox_win.h"
 #include "settings_key_win.h"
 #include "shared_random.h"
 #include "song_search.h"
@@ -160,24 +161,17 @@ void StartSceneMusic(HWND sceneWindow, const char* showFilePath, const char* sho
     char path[kPathSize];
     if (!SongSearchPattern(showFilePath, path))
         return;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    found.cFileName[sizeof found.cFileName - 1] = '\0';
+    const std::vector<std::string> songs = MatchingFileNames(path);
     // The first name found decides the mode for all of them.
-    if (!CreateSongList(ShuffleFromFirstName(found.cFileName), sceneWindow, kSongListChildId, 1)) {
-        FindClose(search);
+    if (songs.empty() ||
+        !CreateSongList(ShuffleFromFirstName(songs[0].c_str()), sceneWindow, kSongListChildId, 1))
         return;
-    }
-    do {
-        found.cFileName[sizeof found.cFileName - 1] = '\0';
+    for (const std::string& name : songs) {
         // A path too long for the list is left out.
-        if (ReplaceFileName(path, found.cFileName))
+        if (ReplaceFileName(path, name.c_str()))
             AddSong(path);
-    } while (FindNextFileA(search, &found));
+    }
     PlayNextSong(songDevice);
-    FindClose(search);
 }
 
 void OnSceneSongNotice(WPARAM notification, uint32_t* songDevice)

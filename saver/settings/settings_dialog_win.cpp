@@ -38,12 +38,8 @@ void ShowSoundBoxIfSongs(HWND dialog, const char* showFilePath)
     char pattern[kPathSize];
     if (!SongSearchPattern(showFilePath, pattern))
         return;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE)
+    if (MatchingFileNames(pattern).empty())
         ShowWindow(GetDlgItem(dialog, IDC_ENABLE_SOUND), SW_HIDE);
-    else
-        FindClose(search);
 }
 
 // "%s Screen Saver" with the title.

@@ -90,6 +90,21 @@ bool Win32DataFolderPlatform::ShortPathName(const std::string& path, std::string
     return true;
 }
 
+std::vector<std::string> MatchingFileNames(const char* pattern)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        found.cFileName[sizeof found.cFileName - 1] = '\0';
+        names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
 bool FindShowFilePath(HMODULE module, char (&path)[kPathSize])
 {
     Win32DataFolderPlatform platform(module);

@@ -2,6 +2,9 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "data_folder.h"
 
 // The platform as the data folder lookup sees it, for one module: the saver program, whose path
@@ -22,6 +25,10 @@ public:
 private:
     HMODULE module_;
 };
+
+// The names of the files that match `pattern` (a path whose last part may hold wildcards: the
+// songs beside the show file), in the order the platform lists them; none when nothing matches.
+std::vector<std::string> MatchingFileNames(const char* pattern);
 
 // FindShowFilePath (data_folder.h) of the module into `path`: the show of the saver program whose
 // module holds the caller (a dialog's or window's instance), also when another program runs it.

@@ -47,14 +47,8 @@ void PutShowHeader(std::vector<uint8_t>& out, const ShowHeader& header, int32_t 
 {
     PutInt8(out, header.FaceCount);
     PutUint32(out, uint32_t(pictureCount));
-    const int8_t fields[] = {
-        header.OrbitCopies, header.DistanceIndex, header.OrbitMain, header.OrbitStep,
-        header.SpinStepX,   header.SpinStepY,     header.SpinStepZ, header.SlowTicks,
-        header.KeepOrder,   header.BookTilt,      header.PauseSeconds, header.TurnStep,
-        header.CoverFirst,
-    };
-    for (int8_t field : fields)
-        PutInt8(out, field);
+    for (const ShowHeaderByteField& field : kShowHeaderByteFields)
+        PutInt8(out, header.*field.Member);
 }
 
 std::vector<uint8_t> Fail(std::string* error, const std::string& message)
