@@ -112,8 +112,7 @@ TEST(PageTurn, TurnThroughTheTimerPausesAndResumes)
 {
     FakeScenePlatform platform;
     platform.Table = PictureTableOf(6);
-    ShowHeader header = BookHeader(6, -1);
-    header.KeepOrder = 1;
+    ShowHeader header = TableOrderBookHeader(6, -1);
     header.PauseSeconds = 4;
     SceneState state;
     CreateScene(state, platform, header);

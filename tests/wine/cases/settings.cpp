@@ -1,17 +1,15 @@
 // The settings dialog through the saver program's configure mode: what it shows from the show
 // file, what OK and Cancel store and return, the display settings it opens when it has no owner,
 // the caption it paints, and the three information dialogs behind its buttons.
-#include <cstring>
-
 #include "harness.h"
 #include "host_support.h"
 #include "show_writer.h"
+#include "test_song.h"
 
 using namespace kvtest;
 
 namespace {
 
-const char kSettingsKey[] = "Software\\Quorlane\\Made with Vistrelle\\";
 const char kDialogClass[] = "#32770";
 
 // Controls of dialog 2003.
@@ -60,7 +58,7 @@ class SettingsSaver {
 public:
     SettingsSaver(const std::string& name, const SaverSetup& setup)
         : name_(name), setup_(setup), uninstallKey_(HKEY_LOCAL_MACHINE, UninstallKey(name)),
-          settingsKey_(HKEY_CURRENT_USER, kSettingsKey + setup.Title)
+          settingsKey_(HKEY_CURRENT_USER, SettingsKey(setup.Title))
     {
         folder_ = CaseDir() + name + "\\";
         REQUIRE(MakeDirs(folder_));
@@ -81,7 +79,7 @@ public:
             REQUIRE(WriteFileText(folder_ + "juk_0001.mp3", "a song"));
     }
 
-    std::string Key() const { return kSettingsKey + setup_.Title; }
+    std::string Key() const { return SettingsKey(setup_.Title); }
     void SetSound(DWORD value) const { REQUIRE(RegSetDword(HKEY_CURRENT_USER, Key(), "Sound", value)); }
     bool Sound(DWORD* value) const { return RegGetDword(HKEY_CURRENT_USER, Key(), "Sound", value); }
     std::string ControlPanelLog() const { return folder_ + "control_ran.txt"; }
@@ -114,22 +112,6 @@ int EndCode(Process& process, DWORD timeoutMs = 10000)
     DWORD code = 0;
     process.Wait(0, &code);
     return static_cast<int>(code);
-}
-
-// A quarter of a second of silence as a song: 16-bit mono PCM at 8000 samples a second.
-std::vector<uint8_t> SilentWave()
-{
-    const uint32_t dataBytes = 4000;
-    std::vector<uint8_t> wave(44 + dataBytes, 0);
-    const uint32_t fields[][2] = {{4, 36 + dataBytes}, {16, 16}, {20, 1 | (1u << 16)}, {24, 8000},
-                                  {28, 16000},         {32, 2 | (16u << 16)},         {40, dataBytes}};
-    std::memcpy(wave.data(), "RIFF", 4);
-    std::memcpy(wave.data() + 8, "WAVEfmt ", 8);
-    std::memcpy(wave.data() + 36, "data", 4);
-    for (const auto& field : fields)
-        for (int i = 0; i < 4; ++i)
-            wave[field[0] + i] = static_cast<uint8_t>(field[1] >> (8 * i));
-    return wave;
 }
 
 std::string ItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
@@ -436,9 +418,9 @@ KV_CASE(a_title_too_long_for_a_key_still_carries_the_sound_choice_to_the_saver)
         setup.Title = std::string(length - 1, 'T') + "x";
         SettingsSaver saver("KV Settings Long " + std::to_string(length), setup);
         REQUIRE(WriteFileBytes(CaseDir() + "KV Settings Long " + std::to_string(length) + "\\juk00001.wav",
-                               SilentWave()));
+                               MakeTestWave(250, 0, 8000)));
         // The key holds 255 characters from the settings key's root on.
-        const std::string key = (kSettingsKey + setup.Title).substr(0, 255);
+        const std::string key = SettingsKey(setup.Title).substr(0, 255);
         RegistryKeyGuard guard(HKEY_CURRENT_USER, key);
         const std::string program = saver.Program();
         OwnerWindow owner;
