@@ -147,6 +147,13 @@ public:
         return false;
     }
 
+    // For a switch such as --force or --help: sets `*flag` and takes no value.
+    bool TakeFlag(bool* flag, std::string* error)
+    {
+        *flag = true;
+        return TakeNoValue(error);
+    }
+
 private:
     int argc_;
     char** argv_;

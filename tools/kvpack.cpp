@@ -86,12 +86,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
         const std::string& name = args.Name();
         std::string value;
         if (name == "--help") {
-            options->Help = true;
-            if (!args.TakeNoValue(error))
+            if (!args.TakeFlag(&options->Help, error))
                 return false;
         } else if (name == "--force") {
-            options->Force = true;
-            if (!args.TakeNoValue(error))
+            if (!args.TakeFlag(&options->Force, error))
                 return false;
         } else if (name == "--name") {
             if (options->NameGiven) {

@@ -85,8 +85,7 @@ bool ParseOption(Arguments& args, Settings* settings, std::string* error)
     for (const FlagOption& option : kFlagOptions) {
         if (name != option.Name)
             continue;
-        settings->Spec.*option.Field = true;
-        return args.TakeNoValue(error);
+        return args.TakeFlag(&(settings->Spec.*option.Field), error);
     }
     if (name == "--pattern") {
         std::string text;
@@ -97,14 +96,10 @@ bool ParseOption(Arguments& args, Settings* settings, std::string* error)
         *error = "--pattern: '" + text + "' is not marked, quadrants or gradient";
         return false;
     }
-    if (name == "--force") {
-        settings->Force = true;
-        return args.TakeNoValue(error);
-    }
-    if (name == "--help") {
-        settings->Help = true;
-        return args.TakeNoValue(error);
-    }
+    if (name == "--force")
+        return args.TakeFlag(&settings->Force, error);
+    if (name == "--help")
+        return args.TakeFlag(&settings->Help, error);
     *error = "unknown option " + name + " (see kvpicture --help)";
     return false;
 }

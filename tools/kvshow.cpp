@@ -145,14 +145,10 @@ bool ParseOption(Arguments& args, Settings* settings, std::string* error)
         spec.Header.*option.Field = int8_t(number);
         return true;
     }
-    if (name == "--help") {
-        settings->Help = true;
-        return args.TakeNoValue(error);
-    }
-    if (name == "--force") {
-        settings->Force = true;
-        return args.TakeNoValue(error);
-    }
+    if (name == "--help")
+        return args.TakeFlag(&settings->Help, error);
+    if (name == "--force")
+        return args.TakeFlag(&settings->Force, error);
     if (name == "--banner")
         return SetOnce(&settings->BannerGiven, "banner", error) &&
                args.TakeValue(&spec.Banner, error);
