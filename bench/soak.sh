@@ -3,7 +3,7 @@
 # scaled and cropped with ImageMagick) with two songs, played full screen by the real saver under
 # Wine for MINUTES (default 60), with a pause of 1 s, so that the book reloads its four pictures
 # every few seconds. It reads the saver's working set, private bytes and handle count (through the
-# system, bench/process_sample.cpp) and the files in the temporary folder every 5 s, and keeps one
+# system, bench/process_sample_win.cpp) and the files in the temporary folder every 5 s, and keeps one
 # sample a minute: the median figures of the minute (the level while a page turns, since the
 # figures swing with the reload cycle) and the most temporary files. It prints every sample, the
 # first and the last, the drift per hour (the slope of a straight line fitted through the samples

@@ -4,7 +4,17 @@
 # the X screen) into a private Wine tree, which the Wine session runs; and builds libjpeg-turbo
 # (6b interface) static for both mingw-w64 targets. Both go into a cache folder.
 # Idempotent: a second run checks and skips. Run as root on a fresh Debian bookworm machine.
+#
+#   scripts/setup.sh               everything
+#   scripts/setup.sh --packages    the Debian packages only (what the native build and unit tests need)
 set -euo pipefail
+
+packages_only=no
+case "${1:-}" in
+  "") ;;
+  --packages) packages_only=yes ;;
+  *) echo "usage: scripts/setup.sh [--packages]" >&2; exit 2 ;;
+esac
 
 CACHE_DIR=${KELVANE_CACHE:-/var/cache/kelvane}
 SCRIPT_DIR=$(cd "$(dirname "$0")" && pwd)
@@ -49,6 +59,7 @@ if [ -n "$missing" ]; then
 else
   step "all packages present"
 fi
+[ "$packages_only" = no ] || exit 0
 
 # apt-get source needs deb-src entries: derive them from the machine's own sources.
 ensure_source_entries() {
@@ -101,7 +112,7 @@ probe_mended_wine() {
   local tree=$1 work=$2 xvfb_pid probe_pid display pixels="" i
   local bin=$tree/lib/wine
   x86_64-w64-mingw32-gcc -O2 -Wall -mwindows -o "$work/gl_child_probe.exe" \
-    "$SCRIPT_DIR/gl_child_probe.c" -lopengl32 -lgdi32 || fail "compiling the GL child probe"
+    "$SCRIPT_DIR/gl_child_probe_win.c" -lopengl32 -lgdi32 || fail "compiling the GL child probe"
   Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   for i in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
@@ -286,20 +297,11 @@ fi
 for t in "${targets[@]}"; do
   prefix="$CACHE_DIR/libjpeg-turbo-$t"
   bdir="$CACHE_DIR/build-$t"
-  case "$t" in i686*) proc=x86 ;; *) proc=AMD64 ;; esac
+  # The project's own toolchain files (cmake/mingw-i686.cmake, cmake/mingw-x86_64.cmake).
+  toolchain=$SCRIPT_DIR/../cmake/mingw-${t%%-w64-mingw32}.cmake
   step "building libjpeg-turbo $upstream static for $t"
   rm -rf "$bdir" "$prefix"; mkdir -p "$bdir"
-  cat > "$bdir/toolchain.cmake" <<TC
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR $proc)
-set(CMAKE_C_COMPILER $t-gcc)
-set(CMAKE_RC_COMPILER $t-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/$t)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-TC
-  cmake -S "$src_dir" -B "$bdir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$bdir/toolchain.cmake" \
+  cmake -S "$src_dir" -B "$bdir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR:PATH=lib \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF \
     -DWITH_TURBOJPEG=OFF -DREQUIRE_SIMD=ON >"$bdir/configure.log" 2>&1 \

@@ -19,6 +19,24 @@ inline int ReportError(const char* tool, const std::string& message, int exitCod
     return exitCode;
 }
 
+// A tool's main: parses the arguments into its settings with `parse`, then does the work and
+// returns the work's exit code. Refused arguments are one line on standard error and kUsageExit;
+// --help prints the usage and exits with 0.
+template <typename Settings>
+int RunTool(const char* tool, const char* usage, int argc, char** argv,
+            bool (*parse)(int, char**, Settings*, std::string*), int (*work)(Settings&))
+{
+    Settings settings;
+    std::string error;
+    if (!parse(argc, argv, &settings, &error))
+        return ReportError(tool, error, kUsageExit);
+    if (settings.Help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    return work(settings);
+}
+
 // `text` as an integer within [low, high]: optional sign, decimal digits or 0x and hex digits.
 inline bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* value)
 {
@@ -127,6 +145,13 @@ public:
             return true;
         *error = name_ + " takes no value";
         return false;
+    }
+
+    // For a switch such as --force or --help: sets `*flag` and takes no value.
+    bool TakeFlag(bool* flag, std::string* error)
+    {
+        *flag = true;
+        return TakeNoValue(error);
     }
 
 private:

@@ -86,12 +86,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
         const std::string& name = args.Name();
         std::string value;
         if (name == "--help") {
-            options->Help = true;
-            if (!args.TakeNoValue(error))
+            if (!args.TakeFlag(&options->Help, error))
                 return false;
         } else if (name == "--force") {
-            options->Force = true;
-            if (!args.TakeNoValue(error))
+            if (!args.TakeFlag(&options->Force, error))
                 return false;
         } else if (name == "--name") {
             if (options->NameGiven) {
@@ -480,19 +478,13 @@ int Build(const BuildInputs& inputs)
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Checks every input, finds the saver's build and makensis, then builds the setup program.
+int Pack(Options& given)
 {
     BuildInputs inputs;
-    Options& options = inputs.Given;
+    inputs.Given = given;
+    const Options& options = inputs.Given;
     std::string error, title;
-    if (!ParseOptions(argc, argv, &options, &error))
-        return ReportError(kTool, error, kUsageExit);
-    if (options.Help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
     if (!CheckSaverName(options.NameUtf8, &inputs.Name, &error) ||
         !CheckPlainText("publisher", options.PublisherUtf8, kLongestPublisher, &inputs.Publisher, &error) ||
         !CheckOutput(options, options.Positional[0], &error) ||
@@ -511,4 +503,11 @@ int main(int argc, char** argv)
     if (!FindMakensis(&inputs.Makensis, &error))
         return ReportError(kTool, error, kBuildFailedExit);
     return Build(inputs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunTool(kTool, kUsage, argc, argv, ParseOptions, Pack);
 }

@@ -85,8 +85,7 @@ bool ParseOption(Arguments& args, Settings* settings, std::string* error)
     for (const FlagOption& option : kFlagOptions) {
         if (name != option.Name)
             continue;
-        settings->Spec.*option.Field = true;
-        return args.TakeNoValue(error);
+        return args.TakeFlag(&(settings->Spec.*option.Field), error);
     }
     if (name == "--pattern") {
         std::string text;
@@ -97,14 +96,10 @@ bool ParseOption(Arguments& args, Settings* settings, std::string* error)
         *error = "--pattern: '" + text + "' is not marked, quadrants or gradient";
         return false;
     }
-    if (name == "--force") {
-        settings->Force = true;
-        return args.TakeNoValue(error);
-    }
-    if (name == "--help") {
-        settings->Help = true;
-        return args.TakeNoValue(error);
-    }
+    if (name == "--force")
+        return args.TakeFlag(&settings->Force, error);
+    if (name == "--help")
+        return args.TakeFlag(&settings->Help, error);
     *error = "unknown option " + name + " (see kvpicture --help)";
     return false;
 }
@@ -130,20 +125,18 @@ bool ParseArguments(int argc, char** argv, Settings* settings, std::string* erro
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int WritePicture(Settings& settings)
 {
-    Settings settings;
     std::string error;
-    if (!ParseArguments(argc, argv, &settings, &error))
-        return ReportError(kTool, error, kUsageExit);
-    if (settings.Help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
     const std::vector<uint8_t> jpeg = MakeTestJpeg(settings.Spec, &error);
     if (jpeg.empty())
         return ReportError(kTool, error, kUsageExit);
     return WriteOutput(kTool, settings.Output, jpeg, settings.Force);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunTool(kTool, kUsage, argc, argv, ParseArguments, WritePicture);
 }

@@ -145,14 +145,10 @@ bool ParseOption(Arguments& args, Settings* settings, std::string* error)
         spec.Header.*option.Field = int8_t(number);
         return true;
     }
-    if (name == "--help") {
-        settings->Help = true;
-        return args.TakeNoValue(error);
-    }
-    if (name == "--force") {
-        settings->Force = true;
-        return args.TakeNoValue(error);
-    }
+    if (name == "--help")
+        return args.TakeFlag(&settings->Help, error);
+    if (name == "--force")
+        return args.TakeFlag(&settings->Force, error);
     if (name == "--banner")
         return SetOnce(&settings->BannerGiven, "banner", error) &&
                args.TakeValue(&spec.Banner, error);
@@ -275,18 +271,9 @@ bool CollectPictures(Settings* settings, std::string* error)
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int WriteShow(Settings& settings)
 {
-    Settings settings;
     std::string error;
-    if (!ParseArguments(argc, argv, &settings, &error))
-        return ReportError(kTool, error, kUsageExit);
-    if (settings.Help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
     if (!CollectPictures(&settings, &error))
         return ReportError(kTool, error, kUsageExit);
 
@@ -299,4 +286,11 @@ int main(int argc, char** argv)
         bytes.clear();
 
     return WriteOutput(kTool, settings.Output, bytes, settings.Force);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunTool(kTool, kUsage, argc, argv, ParseArguments, WriteShow);
 }

@@ -118,22 +118,10 @@ struct Entry {
 
 void PrintHeader(std::FILE* out, const ShowHeader& header)
 {
-    const struct {
-        const char* Name;
-        int8_t ShowHeader::*Field;
-    } fields[] = {
-        {"OrbitCopies", &ShowHeader::OrbitCopies}, {"DistanceIndex", &ShowHeader::DistanceIndex},
-        {"OrbitMain", &ShowHeader::OrbitMain},     {"OrbitStep", &ShowHeader::OrbitStep},
-        {"SpinStepX", &ShowHeader::SpinStepX},     {"SpinStepY", &ShowHeader::SpinStepY},
-        {"SpinStepZ", &ShowHeader::SpinStepZ},     {"SlowTicks", &ShowHeader::SlowTicks},
-        {"KeepOrder", &ShowHeader::KeepOrder},     {"BookTilt", &ShowHeader::BookTilt},
-        {"PauseSeconds", &ShowHeader::PauseSeconds}, {"TurnStep", &ShowHeader::TurnStep},
-        {"CoverFirst", &ShowHeader::CoverFirst},
-    };
     std::fprintf(out, "FaceCount: %d\n", int(header.FaceCount));
     std::fprintf(out, "PictureCount: %ld\n", long(header.PictureCount));
-    for (const auto& field : fields)
-        std::fprintf(out, "%s: %d\n", field.Name, int(header.*field.Field));
+    for (const ShowHeaderByteField& field : kShowHeaderByteFields)
+        std::fprintf(out, "%s: %d\n", field.Name, int(header.*field.Member));
 }
 
 // A length-prefixed text: its stored length, whether the file holds all of it, and the text as the

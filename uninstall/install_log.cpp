@@ -55,13 +55,13 @@ bool DeriveProgramName(const char* line, LeadBytePredicate isLeadByte, char* nam
 
 bool MakeLogPath(const char* exePath, LeadBytePredicate isLeadByte, char* logPath, size_t size)
 {
-    static const char LogName[] = "\\INSTALL.LOG";
+    static const char kLogName[] = "\\INSTALL.LOG";
     if (!exePath || !logPath || size == 0)
         return false;
     const long slash = FindLastChar(exePath, std::strlen(exePath), '\\', isLeadByte);
-    if (slash < 0 || size_t(slash) + sizeof(LogName) > size)
+    if (slash < 0 || size_t(slash) + sizeof(kLogName) > size)
         return false;
     std::memcpy(logPath, exePath, size_t(slash));
-    std::memcpy(logPath + slash, LogName, sizeof(LogName));
+    std::memcpy(logPath + slash, kLogName, sizeof(kLogName));
     return true;
 }

@@ -2,10 +2,11 @@
 #pragma once
 #include <cstddef>
 
+#include "limits_and_keys.h"
 #include "path_text.h"
 
-// Lines and paths are read into buffers of this size (at most 259 characters and a terminator).
-constexpr size_t LogLineSize = 260;
+// Lines and paths are read into buffers of kPathSize bytes (at most 259 characters and a
+// terminator).
 
 // Where ReadLogLine gets its bytes from: one at a time, false at the end of the file or on a
 // failed read.

@@ -34,12 +34,12 @@ int FormatSelfDeleteBatch(const char* exePath, LeadBytePredicate isLeadByte, cha
 {
     if (!exePath || !out || outSize == 0)
         return -1;
-    char folder[LogLineSize];
+    char folder[kPathSize];
     if (!CopyFolderOfPath(exePath, isLeadByte, folder, sizeof(folder))) {
         out[0] = '\0';
         return -1;
     }
-    static_assert(SelfDeleteTries == 10 * 10, "the batch counts ten times ten tries");
+    static_assert(kSelfDeleteTries == 10 * 10, "the batch counts ten times ten tries");
     const std::string exe = BatchSpelling(exePath, isLeadByte);
     const std::string dir = BatchSpelling(folder, isLeadByte);
     const int length = std::snprintf(out, outSize,
@@ -58,7 +58,7 @@ int FormatSelfDeleteBatch(const char* exePath, LeadBytePredicate isLeadByte, cha
                                      "rmdir \"%s\"\r\n"
                                      "del \"%s\"\r\n",
                                      exe.c_str(), exe.c_str(), exe.c_str(), dir.c_str(),
-                                     SelfDeleteBatchPath);
+                                     kSelfDeleteBatchPath);
     if (length < 0 || size_t(length) >= outSize) {
         out[0] = '\0';
         return -1;

@@ -17,11 +17,11 @@ void ShuffleSongList(JukeboxCursor& cursor, SongListStore& list, RandomGenerator
         return;
     const int32_t lastIndex = count - 1;
     // Before the shuffle the last item is the song that has just ended (except on the first pass).
-    char lastPlayed[kSongPathSize] = {};
+    char lastPlayed[kPathSize] = {};
     list.Read(lastIndex, lastPlayed);
 
-    char a[kSongPathSize] = {};
-    char b[kSongPathSize] = {};
+    char a[kPathSize] = {};
+    char b[kPathSize] = {};
     for (int32_t i = 0; i < count; ++i) {
         if (!list.Read(i, a))
             continue;
@@ -60,7 +60,7 @@ int PlayNextListedSong(JukeboxCursor& cursor, SongListStore& list, SongPlayer& p
     const int32_t index = cursor.NextSong;
     // Wraps like the 32-bit counter it is; an index that far out is never a song.
     cursor.NextSong = static_cast<int32_t>(static_cast<uint32_t>(index) + 1u);
-    char path[kSongPathSize] = {};
+    char path[kPathSize] = {};
     const bool listed = list.Read(index, path);
 
     // The next song is opened before the one that ended is closed: a device driver whose last

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "limits_and_keys.h"
 #include "shared_random.h"
 
-constexpr size_t kSongPathSize = 260;  // buffers hold at most 259 characters and the terminator
 constexpr int32_t kNextSongAtStart = 2147483647;  // reads as past the end of any list
 
 // The ordered string list that holds the songs (a hidden list-box in the saver; a plain vector in
@@ -19,7 +19,7 @@ public:
     virtual int32_t Count() = 0;
     // Copies item `index` into `text`; false (and `text` unchanged) for a bad index or an item
     // that does not fit.
-    virtual bool Read(int32_t index, char (&text)[kSongPathSize]) = 0;
+    virtual bool Read(int32_t index, char (&text)[kPathSize]) = 0;
     virtual void Delete(int32_t index) = 0;
     virtual void Insert(int32_t index, const char* text) = 0;
 };
@@ -41,9 +41,9 @@ public:
 // Where the jukebox stands in its list.
 struct JukeboxCursor {
     int32_t Shuffle = 0;    // nonzero: shuffle before each pass through the list
-    int32_t NextSong = kNextSongAtStart;
+    int32_t NextSong = kNextSongAtStart;  // the list index to play next; past the end at the start
     int32_t FirstPass = 1;  // cleared by the first shuffle; the repeat check skips that one
-    char Playing[kSongPathSize] = {};  // the song on the open device, empty when none
+    char Playing[kPathSize] = {};  // the song on the open device, empty when none
 };
 
 // The state a new song list starts with.

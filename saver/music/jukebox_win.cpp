@@ -4,9 +4,10 @@
 
 #include <cstring>
 
-#include "jukebox.h"
+#include "data_folder_win.h"
 #include "jukebox_list.h"
-#include "settings_key.h"
+#include "jukebox_win.h"
+#include "settings_key_win.h"
 #include "shared_random.h"
 #include "song_search.h"
 
@@ -17,7 +18,7 @@ namespace {
 struct JukeboxState {
     HWND SongListWindow = nullptr;  // the hidden list-box; null when there is no jukebox
     HWND NotifyWindow = nullptr;    // its parent, which gets the completion notices
-    JukeboxCursor Cursor;
+    JukeboxCursor Cursor;           // the play mode and the next song (jukebox_list.h)
 };
 
 JukeboxState Jukebox;
@@ -29,12 +30,12 @@ public:
 
     int32_t Count() override { return static_cast<int32_t>(SendMessageA(list_, LB_GETCOUNT, 0, 0)); }
 
-    bool Read(int32_t index, char (&text)[kSongPathSize]) override
+    bool Read(int32_t index, char (&text)[kPathSize]) override
     {
         const LRESULT length = SendMessageA(list_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-        if (length == LB_ERR || length < 0 || length >= static_cast<LRESULT>(kSongPathSize))
+        if (length == LB_ERR || length < 0 || length >= static_cast<LRESULT>(kPathSize))
             return false;
-        char item[kSongPathSize] = {};
+        char item[kPathSize] = {};
         if (SendMessageA(list_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)) == LB_ERR)
             return false;
         std::memcpy(text, item, sizeof item);
@@ -103,21 +104,6 @@ private:
     HWND notifyWindow_;
 };
 
-// "Sound" under the show's SettingsKey: a missing key or value means sound on.
-bool SongsWanted(const char* showTitle)
-{
-    HKEY key;
-    const std::string path = SettingsKeyPath(showTitle);
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return true;
-    DWORD sound = 0;
-    DWORD size = sizeof sound;
-    const bool read = RegQueryValueExA(key, kSoundValueName, nullptr, nullptr,
-                                       reinterpret_cast<BYTE*>(&sound), &size) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return SoundWanted(true, read, sound);
-}
-
 }  // namespace
 
 HWND CreateSongList(int shuffle, HWND parent, int childId, int sorted)
@@ -134,7 +120,7 @@ HWND CreateSongList(int shuffle, HWND parent, int childId, int sorted)
 
 bool AddSong(const char* path)
 {
-    if (!Jukebox.SongListWindow || std::strlen(path) >= kSongPathSize)
+    if (!Jukebox.SongListWindow || std::strlen(path) >= kPathSize)
         return false;
     return SendMessageA(Jukebox.SongListWindow, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path)) >= 0;
 }
@@ -168,30 +154,24 @@ void StartSceneMusic(HWND sceneWindow, const char* showFilePath, const char* sho
     // In the preview pane the saver window is a child of the display settings: no music there.
     if (GetParent(GetParent(sceneWindow)) != nullptr)
         return;
-    if (!SongsWanted(showTitle))
+    Win32SettingsRegistry registry;
+    if (ReadSoundSetting(registry, showTitle) == 0)
         return;
 
-    char path[kSongPathSize];
+    char path[kPathSize];
     if (!SongSearchPattern(showFilePath, path))
         return;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    found.cFileName[MAX_PATH - 1] = '\0';
+    const std::vector<std::string> songs = MatchingFileNames(path);
     // The first name found decides the mode for all of them.
-    if (!CreateSongList(ShuffleFromFirstName(found.cFileName), sceneWindow, kSongListChildId, 1)) {
-        FindClose(search);
+    if (songs.empty() ||
+        !CreateSongList(ShuffleFromFirstName(songs[0].c_str()), sceneWindow, kSongListChildId, 1))
         return;
-    }
-    do {
-        found.cFileName[MAX_PATH - 1] = '\0';
+    for (const std::string& name : songs) {
         // A path too long for the list is left out.
-        if (ReplaceFileName(path, found.cFileName))
+        if (ReplaceFileName(path, name.c_str()))
             AddSong(path);
-    } while (FindNextFileA(search, &found));
+    }
     PlayNextSong(songDevice);
-    FindClose(search);
 }
 
 void OnSceneSongNotice(WPARAM notification, uint32_t* songDevice)

@@ -7,11 +7,11 @@
 
 // The show file's path cut at its last backslash, followed by "\juk?????.*". False (and `pattern`
 // empty) when the path has no backslash or the pattern would not fit in 259 characters.
-bool SongSearchPattern(const char* showFilePath, char (&pattern)[kSongPathSize]);
+bool SongSearchPattern(const char* showFilePath, char (&pattern)[kPathSize]);
 
 // Replaces everything from the last backslash of `path` with a backslash and `name`. False (and
 // `path` unchanged) when `path` has no backslash or the result would not fit in 259 characters.
-bool ReplaceFileName(char (&path)[kSongPathSize], const char* name);
+bool ReplaceFileName(char (&path)[kPathSize], const char* name);
 
 // Shuffled play when the fourth character of the first song name found is '_' (juk_0001.mp3),
 // play in order otherwise.

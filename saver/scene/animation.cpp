@@ -285,8 +285,13 @@ PageStep NextPageAngle(uint32_t angle, int step)
     int64_t a = int64_t(angle) + step;
     if (a < 0)
         a += kFullTurn;
+    // The page is never left edge-on (270): it is drawn at 271 instead, and 269 follows at once for
+    // a step of -1.
     if (a == 270 && step == -1)
         return {269, false};
+    // The step after one drawn at 271 instead of 270 falls back onto the angles the page would have
+    // taken (270 + step), and this comes first: with a step of -90 the page so reaches 180 without
+    // ending its turn, and that turn, begun from 0, never ends.
     if (a == step + 271)
         return {uint32_t(step + 270), false};
     if (a == 270)

@@ -6,7 +6,7 @@
 #include <GL/glu.h>
 
 #include "scene_drawing.h"
-#include "scene_window.h"
+#include "scene_paint_win.h"
 
 void SetSceneProjection(int width, int height)
 {

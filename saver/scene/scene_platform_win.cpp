@@ -9,9 +9,10 @@
 
 #include "jpeg_to_bitmap.h"
 #include "scene_palette.h"
-#include "scene_window.h"
+#include "scene_platform_win.h"
+#include "scene_spread_win.h"
 #include "show_file.h"
-#include "showdata_win.h"
+#include "texture_image_win.h"
 
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor is 40 bytes");
 
@@ -63,9 +64,13 @@ void DecodeScenePicture(const char* showPath, const char* tempPath, int32_t text
     slot.JpegOffset = picture != nullptr ? jpegOffset : 0;
 }
 
-int32_t LimitedTextureSide(int32_t side, int32_t textureLimit)
+void PrepareSlotTextureImage(HWND window, PictureSlot& slot, int32_t textureLimit, HPALETTE palette)
 {
-    return textureLimit > 0 && side > textureLimit ? textureLimit : side;
+    if (textureLimit > 0 && slot.TextureSide > textureLimit)
+        slot.TextureSide = textureLimit;
+    HBITMAP bitmap = static_cast<HBITMAP>(slot.TextureBitmap);
+    ::PrepareTextureImage(window, &slot.Picture, slot.TextureSide, &bitmap, &slot.Texels, palette);
+    slot.TextureBitmap = bitmap;
 }
 
 void Win32ScenePlatform::LoadScenePicture(int32_t jpegOffset, PictureSlot& slot)
@@ -92,11 +97,8 @@ void Win32ScenePlatform::DeleteTextureBitmap(void* bitmap)
 
 void Win32ScenePlatform::PrepareTextureImage(PictureSlot& slot)
 {
-    HBITMAP bitmap = static_cast<HBITMAP>(slot.TextureBitmap);
-    slot.TextureSide = LimitedTextureSide(slot.TextureSide, state_.Scene.TextureLimit);
-    ::PrepareTextureImage(state_.Window, &slot.Picture, slot.TextureSide, &bitmap, &slot.Texels,
-                          static_cast<HPALETTE>(state_.Scene.Palette));
-    slot.TextureBitmap = bitmap;
+    PrepareSlotTextureImage(state_.Window, slot, state_.Scene.TextureLimit,
+                            static_cast<HPALETTE>(state_.Scene.Palette));
 }
 
 void Win32ScenePlatform::DisableAlphaTest()

@@ -11,16 +11,17 @@
 #include <new>
 
 #include "animation.h"
-#include "scene_window.h"
-#include "showdata_win.h"
+#include "scene_platform_win.h"
+#include "scene_spread_win.h"
+#include "bitmap_loader_win.h"
 
 struct SpreadWorker {
     HANDLE Thread = nullptr;
     std::atomic<bool> Cancelled{false};
     // What the thread reads; fixed before it starts.
     HWND Window = nullptr;
-    char ShowPath[kScenePathSize] = {};
-    char TempPath[kScenePathSize] = {};
+    char ShowPath[kPathSize] = {};
+    char TempPath[kPathSize] = {};
     int32_t TextureLimit = 0;
     HPALETTE Palette = nullptr;
     int32_t Offsets[kSpreadSlots] = {};
@@ -49,11 +50,7 @@ PictureSlot PreparePicture(SpreadWorker& worker, int32_t offset)
                        &worker.Cancelled, slot);
     if (slot.Picture == nullptr || worker.Cancelled.load())
         return slot;
-    HBITMAP bitmap = nullptr;
-    slot.TextureSide = LimitedTextureSide(slot.TextureSide, worker.TextureLimit);
-    PrepareTextureImage(nullptr, &slot.Picture, slot.TextureSide, &bitmap, &slot.Texels,
-                        worker.Palette);
-    slot.TextureBitmap = bitmap;
+    PrepareSlotTextureImage(nullptr, slot, worker.TextureLimit, worker.Palette);
     if (slot.Texels != nullptr)
         MakeTexelsOpaque(slot);
     return slot;
@@ -86,8 +83,8 @@ bool StartSpreadWorker(SceneWindowState& state, const int32_t (&offsets)[kSpread
         return false;
     const SceneState& scene = state.Scene;
     worker->Window = state.Window;
-    lstrcpynA(worker->ShowPath, scene.ShowFilePath, kScenePathSize);
-    lstrcpynA(worker->TempPath, scene.TempBitmapPath, kScenePathSize);
+    lstrcpynA(worker->ShowPath, scene.ShowFilePath, kPathSize);
+    lstrcpynA(worker->TempPath, scene.TempBitmapPath, kPathSize);
     worker->TextureLimit = scene.TextureLimit;
     worker->Palette = static_cast<HPALETTE>(scene.Palette);
     for (int k = 0; k < kSpreadSlots; ++k)

@@ -4,11 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "limits_and_keys.h"
 #include "show_file.h"
 
 constexpr int kSlotCount = 6;
 constexpr int32_t kMaxPictureCount = 1024;  // entries PictureOrder can hold
-constexpr int kScenePathSize = 260;         // path buffers, at most 259 characters
 
 // Window timers of the scene window.
 constexpr unsigned kAnimationTimer = 1;
@@ -53,8 +53,8 @@ struct SceneState {
     ShowHeader Header;
 
     // Held by the scene window.
-    char ShowFilePath[kScenePathSize] = {};
-    char TempBitmapPath[kScenePathSize] = {};
+    char ShowFilePath[kPathSize] = {};
+    char TempBitmapPath[kPathSize] = {};
     void* RenderingContext = nullptr;  // none until created
     void* Palette = nullptr;           // none when the pixel format needs no palette
     uint32_t SongDevice = 0;           // song now playing; 0 = none

@@ -6,67 +6,40 @@
 
 #include <GL/gl.h>
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "animation.h"
-#include "jukebox.h"
+#include "data_folder_win.h"
+#include "jukebox_win.h"
 #include "picture_order.h"
-#include "scene_window.h"
+#include "scene_paint_win.h"
+#include "scene_platform_win.h"
+#include "scene_spread_win.h"
+#include "scene_window_win.h"
 #include "show_file.h"
-#include "showdata_win.h"
 #include "temp_bitmap_path.h"
 #include "texture_side.h"
 
 namespace {
 
-// SaverName: the long file name of the program's module cut at its last dot; the module path
-// itself when the name has no dot or cannot be looked up. False when the module path cannot be
-// read.
-bool FindSceneSaverName(std::string& saverName)
-{
-    char modulePath[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, modulePath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return false;
-    Win32DataFolderPlatform platform;
-    std::string longName;
-    if (!platform.LongFileName(modulePath, longName) || !SaverNameFromLongName(longName, saverName))
-        saverName = modulePath;
-    return true;
-}
-
-// The show file's path: SaverDataDir, SaverName and ".dat". False when there is no data folder or
-// the path would not fit.
-bool FindShowFilePath(const std::string& saverName, char (&path)[kScenePathSize])
-{
-    char dataDir[MAX_PATH] = {};
-    FindSaverDataDir(dataDir);
-    if (dataDir[0] == '\0')
-        return false;
-    const int written = std::snprintf(path, sizeof path, "%s%s.dat", dataDir, saverName.c_str());
-    return written > 0 && size_t(written) < sizeof path;
-}
-
 // TempBitmapPath: the temporary folder's name for the prefix and the unique number 1234, or, when
 // the system gives no such name, the fixed name in the Windows folder.
-void ChooseTempBitmapPath(HWND window, char (&path)[kScenePathSize])
+void ChooseTempBitmapPath(HWND window, char (&path)[kPathSize])
 {
     RECT client = {};
     GetClientRect(window, &client);
     const int width = client.right - client.left;
-    char tempDir[MAX_PATH] = {};
-    const DWORD length = GetTempPathA(MAX_PATH, tempDir);
-    if (length > 0 && length < MAX_PATH &&
+    char tempDir[kPathSize] = {};
+    const DWORD length = GetTempPathA(kPathSize, tempDir);
+    if (length > 0 && length < kPathSize &&
         GetTempFileNameA(tempDir, TempBitmapPrefix(width), kTempUniqueNumber, path) ==
             kTempUniqueNumber)
         return;
-    char windowsDir[MAX_PATH] = {};
-    const UINT windowsLength = GetWindowsDirectoryA(windowsDir, MAX_PATH);
-    if (windowsLength == 0 || windowsLength >= MAX_PATH)
+    char windowsDir[kPathSize] = {};
+    const UINT windowsLength = GetWindowsDirectoryA(windowsDir, kPathSize);
+    if (windowsLength == 0 || windowsLength >= kPathSize)
         windowsDir[0] = '\0';
     FallbackTempBitmapPath(windowsDir, width, path);
 }
@@ -82,8 +55,10 @@ LRESULT OnCreate(HWND window)
 
     ResetAnimation(scene, GetTickCount());
 
-    std::string saverName;
-    if (!FindSceneSaverName(saverName) || !FindShowFilePath(saverName, scene.ShowFilePath)) {
+    // The show of the module whose instance the window has, the one that registered its class: the
+    // saver's, whose procedure read the banner from the same show.
+    const HINSTANCE saver = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+    if (!FindShowFilePath(saver, scene.ShowFilePath)) {
         delete state;
         return -1;
     }

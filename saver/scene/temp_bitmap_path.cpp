@@ -9,7 +9,7 @@ const char* TempBitmapPrefix(int clientWidth)
 }
 
 bool FallbackTempBitmapPath(const char* windowsFolder, int clientWidth,
-                            char (&out)[kScenePathSize])
+                            char (&out)[kPathSize])
 {
     const size_t length = std::strlen(windowsFolder);
     const bool endsInBackslash = length > 0 && windowsFolder[length - 1] == '\\';

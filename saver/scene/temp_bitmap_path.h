@@ -12,4 +12,4 @@ const char* TempBitmapPrefix(int clientWidth);
 // backslash unless it ends in one, then "SSP1234.TMP" or "SSS1234.TMP". Returns false, with `out`
 // empty, when the path would not fit in 259 characters.
 bool FallbackTempBitmapPath(const char* windowsFolder, int clientWidth,
-                            char (&out)[kScenePathSize]);
+                            char (&out)[kPathSize]);

@@ -1,13 +1,10 @@
 #include "settings_key.h"
 
-const char kSettingsKeyPrefix[] = "Software\\Quorlane\\Made with Vistrelle\\";
-const char kSoundValueName[] = "Sound";
-
 std::string ShowTitleOf(const std::string& title)
 {
     std::string held = title.substr(0, title.find('\0'));
-    if (held.size() >= kShowTitleSize)
-        held.resize(kShowTitleSize - 1);
+    if (held.size() >= kPathSize)
+        held.resize(kPathSize - 1);
     return held;
 }
 
@@ -19,7 +16,10 @@ std::string SettingsKeyPath(const std::string& title)
     return path;
 }
 
-bool SoundWanted(bool keyOpened, bool valueRead, unsigned long value)
+uint32_t ReadSoundSetting(SettingsRegistry& registry, const std::string& showTitle)
 {
-    return !keyOpened || !valueRead || value != 0;
+    uint32_t value = 0;
+    if (!registry.ReadValue(SettingsKeyPath(showTitle), kSoundValueName, value))
+        return 1;
+    return value;
 }

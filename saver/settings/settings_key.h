@@ -1,13 +1,12 @@
 // SettingsKey: the per-saver registry key under HKEY_CURRENT_USER whose value "Sound" (REG_DWORD;
 // 0 = no songs, missing = songs) the settings dialog writes and the scene reads when it starts
-// the songs.
+// the songs; and the one reader of that value.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
-constexpr size_t kShowTitleSize = 260;  // ShowTitle holds at most 259 characters
-extern const char kSettingsKeyPrefix[];  // "Software\Quorlane\Made with Vistrelle\"
-extern const char kSoundValueName[];     // "Sound"
+#include "limits_and_keys.h"
 
 // The title as ShowTitle holds it: cut to 259 characters and at its first zero byte.
 std::string ShowTitleOf(const std::string& title);
@@ -22,6 +21,17 @@ constexpr size_t kMostSettingsKeyPath = 255;
 // long for a key of its own still reaches the same key from both.
 std::string SettingsKeyPath(const std::string& title);
 
-// Whether the songs are wanted, from what reading "Sound" gave: no key or no readable value
-// means yes; a value of 0 means no.
-bool SoundWanted(bool keyOpened, bool valueRead, unsigned long value);
+// What reading a setting needs of the platform (the registry; a double in the unit tests).
+class SettingsRegistry {
+public:
+    virtual ~SettingsRegistry() = default;
+    // Opens `keyPath` under HKEY_CURRENT_USER (all access) and reads the value `name`, whatever its
+    // type, into four zeroed bytes taken as a little-endian number. False when the key does not
+    // open or the value cannot be read into four bytes (it is missing or longer).
+    virtual bool ReadValue(const std::string& keyPath, const char* name, uint32_t& value) = 0;
+};
+
+// The "Sound" setting under the show's SettingsKey, as the settings dialog's box shows it and the
+// scene reads it: the stored value, or 1 (songs) when the key or the value is missing or cannot be
+// read. The songs play unless it is 0.
+uint32_t ReadSoundSetting(SettingsRegistry& registry, const std::string& showTitle);

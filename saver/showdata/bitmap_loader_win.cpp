@@ -1,5 +1,5 @@
 #include "bitmap_file.h"
-#include "showdata_win.h"
+#include "bitmap_loader_win.h"
 
 namespace {
 

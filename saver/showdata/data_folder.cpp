@@ -1,11 +1,9 @@
 #include "data_folder.h"
 
-const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
 namespace {
 
-// A candidate that would not fit a MAX_PATH buffer counts as a place that does not exist.
-bool Fits(const std::string& path) { return path.size() < kPathLimit; }
+// A candidate that would not fit a path buffer counts as a place that does not exist.
+bool Fits(const std::string& path) { return path.size() < kPathSize; }
 
 std::string WithBackslash(std::string folder)
 {
@@ -91,4 +89,16 @@ std::string FindSaverDataDir(DataFolderPlatform& platform)
         Fits(shortForm))
         return shortForm;
     return candidate;
+}
+
+std::string FindShowFilePath(DataFolderPlatform& platform)
+{
+    std::string saverName;
+    if (!FindSaverName(platform, saverName))
+        return "";
+    const std::string dataDir = FindSaverDataDir(platform);
+    if (dataDir.empty())
+        return "";
+    const std::string path = dataDir + saverName + ".dat";
+    return Fits(path) ? path : "";
 }

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-constexpr size_t kPathLimit = 260;   // MAX_PATH: paths hold at most 259 characters
+#include "limits_and_keys.h"
 
 // What the lookup needs from the platform (a Win32 implementation and test doubles).
 class DataFolderPlatform {
@@ -38,4 +38,7 @@ bool FindSaverName(DataFolderPlatform& platform, std::string& saverName);
 // module's own path cannot be read.
 std::string FindSaverDataDir(DataFolderPlatform& platform);
 
-extern const char* const kUninstallKey;   // "Software\Microsoft\Windows\CurrentVersion\Uninstall"
+// The show file's path: SaverDataDir, SaverName and ".dat". Empty when the saver has no name (the
+// data folder is then not searched), there is no data folder, or the path would not fit in a path
+// buffer: in each case there is no show file to be found.
+std::string FindShowFilePath(DataFolderPlatform& platform);

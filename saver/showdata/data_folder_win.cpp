@@ -1,12 +1,14 @@
 #include <cstring>
 
-#include "showdata_win.h"
+#include "data_folder_win.h"
+
+static_assert(kPathSize == MAX_PATH, "path buffers have the platform's size");
 
 bool Win32DataFolderPlatform::ModulePath(std::string& path)
 {
-    char buffer[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(module_, buffer, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+    char buffer[kPathSize];
+    const DWORD n = GetModuleFileNameA(module_, buffer, kPathSize);
+    if (n == 0 || n >= kPathSize)
         return false;
     path.assign(buffer, n);
     return true;
@@ -18,12 +20,12 @@ bool Win32DataFolderPlatform::CommonAppDataFolder(std::string& folder)
     HMODULE library = LoadLibraryA("SHFOLDER.DLL");
     if (!library)
         return false;
-    char buffer[MAX_PATH] = {};
+    char buffer[kPathSize] = {};
     bool found = false;
     auto call = reinterpret_cast<GetFolderPath>(
         reinterpret_cast<void (*)()>(GetProcAddress(library, "SHGetFolderPathA")));
     if (call && call(nullptr, 0x0023 /* CSIDL_COMMON_APPDATA */, nullptr, 0, buffer) == S_OK) {
-        buffer[MAX_PATH - 1] = '\0';
+        buffer[sizeof buffer - 1] = '\0';
         folder = buffer;
         found = !folder.empty();
     }
@@ -33,9 +35,9 @@ bool Win32DataFolderPlatform::CommonAppDataFolder(std::string& folder)
 
 bool Win32DataFolderPlatform::WindowsFolder(std::string& folder)
 {
-    char buffer[MAX_PATH];
-    const UINT n = GetWindowsDirectoryA(buffer, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+    char buffer[kPathSize];
+    const UINT n = GetWindowsDirectoryA(buffer, kPathSize);
+    if (n == 0 || n >= kPathSize)
         return false;
     folder.assign(buffer, n);
     return true;
@@ -48,7 +50,7 @@ bool Win32DataFolderPlatform::LongFileName(const std::string& path, std::string&
     if (search == INVALID_HANDLE_VALUE)
         return false;
     FindClose(search);
-    found.cFileName[MAX_PATH - 1] = '\0';
+    found.cFileName[sizeof found.cFileName - 1] = '\0';
     name = found.cFileName;
     return true;
 }
@@ -66,8 +68,8 @@ bool Win32DataFolderPlatform::ReadInstallLocation(const std::string& keyPath, st
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, className, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS)
         return false;
-    char buffer[MAX_PATH + 1] = {};
-    DWORD size = MAX_PATH;
+    char buffer[kPathSize + 1] = {};
+    DWORD size = kPathSize;
     const LONG rc = RegQueryValueExA(key, "InstallLocation", nullptr, nullptr,
                                      reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
@@ -80,20 +82,33 @@ bool Win32DataFolderPlatform::ReadInstallLocation(const std::string& keyPath, st
 
 bool Win32DataFolderPlatform::ShortPathName(const std::string& path, std::string& shortPath)
 {
-    char buffer[MAX_PATH];
-    const DWORD n = GetShortPathNameA(path.c_str(), buffer, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+    char buffer[kPathSize];
+    const DWORD n = GetShortPathNameA(path.c_str(), buffer, kPathSize);
+    if (n == 0 || n >= kPathSize)
         return false;
     shortPath.assign(buffer, n);
     return true;
 }
 
-char* FindSaverDataDir(char* out, HMODULE module)
+std::vector<std::string> MatchingFileNames(const char* pattern)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        found.cFileName[sizeof found.cFileName - 1] = '\0';
+        names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool FindShowFilePath(HMODULE module, char (&path)[kPathSize])
 {
     Win32DataFolderPlatform platform(module);
-    const std::string folder = FindSaverDataDir(platform);
-    const size_t n = folder.size() < MAX_PATH ? folder.size() : 0;
-    std::memcpy(out, folder.data(), n);
-    out[n] = '\0';
-    return out;
+    const std::string found = FindShowFilePath(platform);
+    std::memcpy(path, found.c_str(), found.size() + 1);   // it fits: FindShowFilePath sees to that
+    return !found.empty();
 }

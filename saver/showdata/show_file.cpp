@@ -1,17 +1,19 @@
 #include "show_file.h"
 
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "little_endian.h"
 
 namespace {
 
-// Layout of the 18 header bytes at kShowHeaderOffset.
+// Layout of the 18 header bytes at kShowHeaderOffset: FaceCount, PictureCount, then the one-byte
+// fields from OrbitCopies on.
 constexpr size_t kShowHeaderSize = 18;
 constexpr size_t kPictureCountAt = 1;
-constexpr size_t kFirstFlagAt = 5;     // OrbitCopies; the thirteen one-byte fields follow in order
+constexpr size_t kFirstByteFieldAt = 5;
+static_assert(kFirstByteFieldAt + kShowHeaderByteFieldCount == kShowHeaderSize,
+              "the one-byte fields fill the header");
 
 // A 16-bit length prefix, or 0 when the file ends before both of its bytes.
 uint16_t ReadTextLength(ByteSource& file)
@@ -32,6 +34,16 @@ std::string ReadText(ByteSource& file, uint16_t length)
 }
 
 }  // namespace
+
+const ShowHeaderByteField kShowHeaderByteFields[kShowHeaderByteFieldCount] = {
+    {"OrbitCopies", &ShowHeader::OrbitCopies}, {"DistanceIndex", &ShowHeader::DistanceIndex},
+    {"OrbitMain", &ShowHeader::OrbitMain},     {"OrbitStep", &ShowHeader::OrbitStep},
+    {"SpinStepX", &ShowHeader::SpinStepX},     {"SpinStepY", &ShowHeader::SpinStepY},
+    {"SpinStepZ", &ShowHeader::SpinStepZ},     {"SlowTicks", &ShowHeader::SlowTicks},
+    {"KeepOrder", &ShowHeader::KeepOrder},     {"BookTilt", &ShowHeader::BookTilt},
+    {"PauseSeconds", &ShowHeader::PauseSeconds}, {"TurnStep", &ShowHeader::TurnStep},
+    {"CoverFirst", &ShowHeader::CoverFirst},
+};
 
 void ReadBannerText(ByteSource& file, char (&out)[kBannerTextSize + 1])
 {
@@ -56,17 +68,9 @@ ShowContents ReadShowContents(ByteSource& file)
         header.FaceCount = int8_t(bytes[0]);
     if (got >= kPictureCountAt + 4)
         header.PictureCount = GetI32(bytes + kPictureCountAt);
-    int8_t* const flags[] = {
-        &header.OrbitCopies, &header.DistanceIndex, &header.OrbitMain, &header.OrbitStep,
-        &header.SpinStepX,   &header.SpinStepY,     &header.SpinStepZ, &header.SlowTicks,
-        &header.KeepOrder,   &header.BookTilt,      &header.PauseSeconds, &header.TurnStep,
-        &header.CoverFirst,
-    };
-    static_assert(kFirstFlagAt + std::size(flags) == kShowHeaderSize,
-                  "the one-byte fields fill the header");
-    for (size_t i = 0; i < std::size(flags); ++i) {
-        if (got > kFirstFlagAt + i)
-            *flags[i] = int8_t(bytes[kFirstFlagAt + i]);
+    for (size_t i = 0; i < kShowHeaderByteFieldCount; ++i) {
+        if (got > kFirstByteFieldAt + i)
+            header.*kShowHeaderByteFields[i].Member = int8_t(bytes[kFirstByteFieldAt + i]);
     }
 
     // The title, then the description's length; the picture table starts right behind the

@@ -32,6 +32,15 @@ struct ShowHeader {
     int8_t CoverFirst = 0;
 };
 
+// The thirteen one-byte fields that follow PictureCount in the file, in their order there, with
+// their names: the reader, the show writer and the inspector all walk this one list.
+struct ShowHeaderByteField {
+    const char* Name;
+    int8_t ShowHeader::*Member;
+};
+constexpr size_t kShowHeaderByteFieldCount = 13;
+extern const ShowHeaderByteField kShowHeaderByteFields[kShowHeaderByteFieldCount];
+
 // Banner: the text up to the first zero byte within the 2048 bytes at 3584; all 2048 bytes when
 // none is zero. `out` gets kBannerTextSize + 1 bytes, always zero-terminated.
 void ReadBannerText(ByteSource& file, char (&out)[kBannerTextSize + 1]);

@@ -30,17 +30,17 @@ private:
 
 void CheckPath(const char* path, LeadBytePredicate isLeadByte)
 {
-    char name[LogLineSize];
+    char name[kPathSize];
     if (DeriveProgramName(path, isLeadByte, name, sizeof name))
         FUZZ_CHECK(name[0] != '\0' && std::strlen(name) < std::strlen(path));
 
-    char logPath[LogLineSize];
+    char logPath[kPathSize];
     if (MakeLogPath(path, isLeadByte, logPath, sizeof logPath)) {
         const size_t length = std::strlen(logPath);
         FUZZ_CHECK(length >= 12 && std::strcmp(logPath + length - 12, "\\INSTALL.LOG") == 0);
     }
 
-    char batch[SelfDeleteBatchSize];
+    char batch[kSelfDeleteBatchSize];
     const int length = FormatSelfDeleteBatch(path, isLeadByte, batch, sizeof batch);
     const bool hasFolder = FindLastChar(path, std::strlen(path), '\\', isLeadByte) >= 0;
     FUZZ_CHECK((length >= 0) == hasFolder);
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     const LeadBytePredicate isLeadByte = input.ConsumeBool() ? IsCodePage932LeadByte : nullptr;
-    const size_t lineSize = input.ConsumeBool() ? LogLineSize : input.ConsumeIntegralInRange<size_t>(0, 300);
+    const size_t lineSize = input.ConsumeBool() ? kPathSize : input.ConsumeIntegralInRange<size_t>(0, 300);
     const std::vector<uint8_t> bytes = input.ConsumeRemainingBytes<uint8_t>();
 
     BytesLog log(bytes);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(result == -1 ? length == lineSize - 1 : size_t(result) == length);
         for (size_t i = 0; i < length; ++i)
             FUZZ_CHECK(static_cast<unsigned char>(line[i]) >= 0x20 && line[i] != 0x7F);
-        if (lineSize <= LogLineSize)
+        if (lineSize <= kPathSize)
             CheckPath(line.data(), isLeadByte);
     }
     return 0;

@@ -22,8 +22,8 @@ public:
     explicit FuzzedPlatform(FuzzedDataProvider& input)
     {
         for (Answer* answer : {&module_, &commonData_, &windows_, &longName_})
-            *answer = {input.ConsumeBool(), input.ConsumeRandomLengthString(kPathLimit - 1)};
-        location_ = {input.ConsumeBool(), input.ConsumeRandomLengthString(kPathLimit)};
+            *answer = {input.ConsumeBool(), input.ConsumeRandomLengthString(kPathSize - 1)};
+        location_ = {input.ConsumeBool(), input.ConsumeRandomLengthString(kPathSize)};
         exists_ = input.ConsumeIntegral<uint8_t>();
         shortForm_ = input.ConsumeBool();
     }
@@ -60,19 +60,19 @@ private:
 
 void CheckSongPaths(const std::string& showPath, const std::string& name)
 {
-    char pattern[kSongPathSize];
+    char pattern[kPathSize];
     if (SongSearchPattern(showPath.c_str(), pattern)) {
         const size_t length = std::strlen(pattern);
-        FUZZ_CHECK(length < kSongPathSize && length >= 11);
+        FUZZ_CHECK(length < kPathSize && length >= 11);
         FUZZ_CHECK(std::strcmp(pattern + length - 11, "\\juk?????.*") == 0);
     } else {
         FUZZ_CHECK(pattern[0] == '\0');
     }
-    char song[kSongPathSize] = {};
+    char song[kPathSize] = {};
     std::strncpy(song, showPath.c_str(), sizeof song - 1);
     const std::string before = song;
     if (ReplaceFileName(song, name.c_str()))
-        FUZZ_CHECK(std::strlen(song) < kSongPathSize);
+        FUZZ_CHECK(std::strlen(song) < kPathSize);
     else
         FUZZ_CHECK(before == song);
     const int shuffle = ShuffleFromFirstName(name.c_str());
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string folder = FindSaverDataDir(platform);
     std::string module;
     FUZZ_CHECK(folder.empty() || platform.ModulePath(module));
-    FUZZ_CHECK(folder.size() < kPathLimit);
+    FUZZ_CHECK(folder.size() < kPathSize);
     FUZZ_CHECK(folder.empty() || folder.back() == '\\');
 
     const std::string title = input.ConsumeRandomLengthString(400);
@@ -112,13 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string showPath = folder + saverName + ".dat";
     CheckSongPaths(showPath, input.ConsumeRandomLengthString(300));
 
-    char temp[kScenePathSize];
+    char temp[kPathSize];
     std::string windowsFolder;
     platform.WindowsFolder(windowsFolder);
     const int width = input.ConsumeIntegral<int>();
     if (FallbackTempBitmapPath(windowsFolder.c_str(), width, temp)) {
         const size_t length = std::strlen(temp);
-        FUZZ_CHECK(length < kScenePathSize && length >= 12);
+        FUZZ_CHECK(length < kPathSize && length >= 12);
         FUZZ_CHECK(std::strcmp(temp + length - 11, width < 320 ? "SSP1234.TMP" : "SSS1234.TMP") == 0);
     } else {
         FUZZ_CHECK(temp[0] == '\0');

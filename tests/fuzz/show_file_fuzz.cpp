@@ -31,18 +31,11 @@ Fields ReadFields(ByteSource& file)
 // Field by field: the record has padding between its first two fields.
 bool SameHeader(const ShowHeader& a, const ShowHeader& b)
 {
-    const int8_t ShowHeader::*const bytes[] = {
-        &ShowHeader::FaceCount, &ShowHeader::OrbitCopies, &ShowHeader::DistanceIndex,
-        &ShowHeader::OrbitMain, &ShowHeader::OrbitStep,   &ShowHeader::SpinStepX,
-        &ShowHeader::SpinStepY, &ShowHeader::SpinStepZ,   &ShowHeader::SlowTicks,
-        &ShowHeader::KeepOrder, &ShowHeader::BookTilt,    &ShowHeader::PauseSeconds,
-        &ShowHeader::TurnStep,  &ShowHeader::CoverFirst,
-    };
-    for (const auto field : bytes) {
-        if (a.*field != b.*field)
+    for (const ShowHeaderByteField& field : kShowHeaderByteFields) {
+        if (a.*field.Member != b.*field.Member)
             return false;
     }
-    return a.PictureCount == b.PictureCount;
+    return a.FaceCount == b.FaceCount && a.PictureCount == b.PictureCount;
 }
 
 }  // namespace

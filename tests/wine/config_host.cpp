@@ -1,15 +1,19 @@
 // A program that hosts savers: it loads a saver program as a module and runs the module's exported
 // settings dialog (template 2003) itself, with no owner; or makes a window of its own class (of the
 // module's instance) whose procedure is the module's exported ScreenSaverProc, the way a saver's
-// host window is made, and reports whether the procedure accepted its creation. The platform maps
-// an executable module
-// without binding its imports (as if DONT_RESOLVE_DLL_REFERENCES were given) and without
-// relocating it, so the host binds the imports the way the loader binds a library's before it
-// calls into the module, and is itself linked away from the module's base address.
+// host window is made, and reports whether the procedure accepted its creation and what the scene
+// window that it made plays. The platform maps an executable module without binding its imports
+// (as if DONT_RESOLVE_DLL_REFERENCES were given) and without relocating it, so the host binds the
+// imports the way the loader binds a library's before it calls into the module, and is itself
+// linked away from the module's base address.
 //   config_host.exe SAVER.scr            exit code: the dialog's result
-//   config_host.exe --window SAVER.scr   exit code: 0 when the window was made, 1 when refused
+//   config_host.exe --window SAVER.scr   exit code: 0 when the window was made, 1 when refused;
+//                                        prints scene=0|1 (the window has a scene window) and
+//                                        first_song=PATH (the first song the scene listed)
 // A step that fails before ends the program with 100 + the step.
 #include <windows.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -52,6 +56,18 @@ bool BindImports(HMODULE module)
     return true;
 }
 
+// The scene window of a saver's window and the first song the scene's jukebox listed.
+void ReportScene(HWND window)
+{
+    HWND scene = FindWindowExA(window, nullptr, "3DOpenGLWnd", nullptr);
+    HWND songs = scene ? FindWindowExA(scene, nullptr, "LISTBOX", "For Songs") : nullptr;
+    char song[MAX_PATH] = "";
+    if (songs && SendMessageA(songs, LB_GETTEXTLEN, 0, 0) < MAX_PATH)
+        SendMessageA(songs, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(song));
+    std::printf("scene=%d\nfirst_song=%s\n", scene ? 1 : 0, song);
+    std::fflush(stdout);
+}
+
 // A small popup window whose procedure is the module's ScreenSaverProc; true when it was made.
 bool MakeSaverWindow(HMODULE saver)
 {
@@ -66,6 +82,7 @@ bool MakeSaverWindow(HMODULE saver)
                                   nullptr, nullptr, saver, nullptr);
     if (!window)
         return false;
+    ReportScene(window);
     DestroyWindow(window);
     return true;
 }

@@ -461,6 +461,19 @@ std::string WindowClass(HWND window)
     return std::string(name, size_t(n > 0 ? n : 0));
 }
 
+HWND CreateDriverWindow(const char* className, WNDPROC procedure, DWORD exStyle, DWORD style,
+                        const char* title, const RECT& frame)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = procedure ? procedure : DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = className;
+    RegisterClassA(&windowClass);   // a repeat registration fails harmlessly
+    return CreateWindowExA(exStyle, className, title, style, frame.left, frame.top,
+                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                           windowClass.hInstance, nullptr);
+}
+
 void PumpMessages(DWORD milliseconds)
 {
     const DWORD start = GetTickCount();

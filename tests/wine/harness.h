@@ -147,6 +147,12 @@ inline std::string UninstallKey(const std::string& saverName)
     return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + saverName;
 }
 
+// A show's settings key, whose "Sound" says whether its songs play (HKEY_CURRENT_USER).
+inline std::string SettingsKey(const std::string& showTitle)
+{
+    return "Software\\Quorlane\\Made with Vistrelle\\" + showTitle;
+}
+
 bool RegSetString(HKEY root, const std::string& key, const std::string& name, const std::string& value);
 bool RegSetDword(HKEY root, const std::string& key, const std::string& name, DWORD value);
 bool RegGetString(HKEY root, const std::string& key, const std::string& name, std::string* value);
@@ -175,6 +181,11 @@ std::string WindowText(HWND window);
 std::string WindowClass(HWND window);
 // Lets the driver's own windows handle their messages for a while.
 void PumpMessages(DWORD milliseconds);
+// A window of the driver's own (an owner, a preview pane, a window that takes the activation):
+// the class `className` is registered with `procedure` on first use (DefWindowProcA when null),
+// then a top-level window of it is made. Null when it cannot be made.
+HWND CreateDriverWindow(const char* className, WNDPROC procedure, DWORD exStyle, DWORD style,
+                        const char* title, const RECT& frame);
 
 // ---- screen ---------------------------------------------------------------------------------
 

@@ -23,7 +23,7 @@
 #include <cstring>
 #include <string>
 
-#include "jukebox.h"
+#include "jukebox_win.h"
 #include "shared_random.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The scene's test host: a window of its own with the scene window as its child, as the saver
 // procedure makes it. It runs under the saver's name ("<SaverName>.exe" beside "<SaverName>.dat"),
-// because the scene finds its show file through the program's module name.
+// because the scene finds its show through the module of its window's instance: here the host's.
 //
 //   <Name>.exe [--size WxH] [--tick N:FILE]... [--pause N:FILE]... [--timeout MS]
 //   <Name>.exe [--size WxH] --cycles N [--while-preparing]
@@ -35,7 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "scene_window.h"
+#include "scene_platform_win.h"
+#include "scene_window_win.h"
 
 namespace {
 

@@ -2,17 +2,19 @@
 // names and places and read its output:
 //   DataDir=<SaverDataDir>
 //   SaverName=<SaverName, or empty when none is found>
+//   ShowFile=<the show file's path, or empty when there is none>
 #include <cstdio>
 
-#include "showdata_win.h"
+#include "data_folder_win.h"
 
 int main()
 {
-    char dataDir[MAX_PATH];
-    FindSaverDataDir(dataDir);
     Win32DataFolderPlatform platform;
+    const std::string dataDir = FindSaverDataDir(platform);
     std::string saverName;
     FindSaverName(platform, saverName);
-    std::printf("DataDir=%s\nSaverName=%s\n", dataDir, saverName.c_str());
+    char showFile[kPathSize];
+    FindShowFilePath(nullptr, showFile);
+    std::printf("DataDir=%s\nSaverName=%s\nShowFile=%s\n", dataDir.c_str(), saverName.c_str(), showFile);
     return 0;
 }

@@ -47,15 +47,25 @@ void PutShowHeader(std::vector<uint8_t>& out, const ShowHeader& header, int32_t 
 {
     PutInt8(out, header.FaceCount);
     PutUint32(out, uint32_t(pictureCount));
-    const int8_t fields[] = {
-        header.OrbitCopies, header.DistanceIndex, header.OrbitMain, header.OrbitStep,
-        header.SpinStepX,   header.SpinStepY,     header.SpinStepZ, header.SlowTicks,
-        header.KeepOrder,   header.BookTilt,      header.PauseSeconds, header.TurnStep,
-        header.CoverFirst,
-    };
-    for (int8_t field : fields)
-        PutInt8(out, field);
+    for (const ShowHeaderByteField& field : kShowHeaderByteFields)
+        PutInt8(out, header.*field.Member);
 }
+
+}  // namespace
+
+ShowHeader DistinctShowHeader()
+{
+    ShowHeader header;
+    header.FaceCount = 6;
+    // OrbitCopies, DistanceIndex, OrbitMain, OrbitStep, SpinStepX, SpinStepY, SpinStepZ, SlowTicks,
+    // KeepOrder, BookTilt, PauseSeconds, TurnStep, CoverFirst.
+    const int8_t values[kShowHeaderByteFieldCount] = {2, 3, 1, -5, 7, -8, 9, 1, 1, -30, 4, -6, 1};
+    for (size_t i = 0; i < kShowHeaderByteFieldCount; ++i)
+        header.*kShowHeaderByteFields[i].Member = values[i];
+    return header;
+}
+
+namespace {
 
 std::vector<uint8_t> Fail(std::string* error, const std::string& message)
 {

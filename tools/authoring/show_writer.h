@@ -30,6 +30,10 @@ struct ShowSpec {
 // The file's bytes, or an empty vector with `error` set (one line, no trailing newline).
 std::vector<uint8_t> BuildShowFile(const ShowSpec& spec, std::string* error);
 
+// A header with every field set (none of them 0, some negative): for fixtures that check that
+// each field lands in its own place. A cube; PictureCount stays 0.
+ShowHeader DistinctShowHeader();
+
 // Writes `bytes` to `path`; refuses to replace an existing file unless `overwrite`. Never leaves a
 // half-written file under `path` (writes a sibling temporary file, then renames).
 bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, bool overwrite,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "limits_and_keys.h"
 #include "setup_inputs.h"
 
 namespace {
@@ -10,7 +11,8 @@ namespace {
 // Paths the saver and the uninstaller hold have at most this many characters.
 constexpr size_t kLongestPath = 259;
 
-const char kUninstallList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+// The uninstall entry's key path up to the saver's name.
+const std::string kUninstallEntryPrefix = std::string(kUninstallKey) + "\\";
 
 // Windows-1252 text as the inside of an NSIS string.
 std::string Text(const std::string& ansi)
@@ -45,7 +47,7 @@ void WriteHeader(std::ostringstream& out, const SetupScriptSpec& spec, const std
         << "Caption \"" << name << " Setup\"\n"
         << "OutFile \"" << NsisEscaped(spec.OutFile) << "\"\n"
         << "InstallDir \"" << (x86 ? "$PROGRAMFILES" : "$PROGRAMFILES64") << "\\" << name << "\"\n"
-        << "InstallDirRegKey HKLM \"" << kUninstallList << name << "\" \"InstallLocation\"\n"
+        << "InstallDirRegKey HKLM \"" << kUninstallEntryPrefix << name << "\" \"InstallLocation\"\n"
         << "ShowInstDetails show\n\n"
         << "!include MUI2.nsh\n!include LogicLib.nsh\n!include FileFunc.nsh\n"
         << (x86 ? "!include x64.nsh\n!include WinVer.nsh\n" : "") << "\n"
@@ -141,7 +143,7 @@ void WriteFolderCheck(std::ostringstream& out, const SetupScriptSpec& spec, cons
         << "    Return\n"
         << "  ${EndIf}\n"
         << "  ${If} ${FileExists} \"$INSTDIR\\INSTALL.LOG\"\n"
-        << "    ReadRegStr $R1 HKLM \"" << kUninstallList << name << "\" \"InstallLocation\"\n"
+        << "    ReadRegStr $R1 HKLM \"" << kUninstallEntryPrefix << name << "\" \"InstallLocation\"\n"
         << "    ${If} $R1 != \"$INSTDIR\"\n"
         << "      StrCpy $R0 \"The folder $INSTDIR already holds another installation (its INSTALL.LOG). "
            "Please choose another folder.\"\n"
@@ -163,7 +165,7 @@ void WriteFolderCheck(std::ostringstream& out, const SetupScriptSpec& spec, cons
 void WriteRemoveEarlier(std::ostringstream& out, const std::string& name)
 {
     out << "Function RemoveEarlierInstall\n"
-        << "  ReadRegStr $R0 HKLM \"" << kUninstallList << name << "\" \"InstallLocation\"\n"
+        << "  ReadRegStr $R0 HKLM \"" << kUninstallEntryPrefix << name << "\" \"InstallLocation\"\n"
         << "  ${If} $R0 == \"\"\n"
         << "    Return\n"
         << "  ${EndIf}\n"
@@ -231,7 +233,7 @@ void WriteSettingsFunctions(std::ostringstream& out, const SetupScriptSpec& spec
 
 void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& name)
 {
-    const std::string key = std::string(kUninstallList) + name;
+    const std::string key = std::string(kUninstallEntryPrefix) + name;
     out << "Section \"Install\"\n"
         << "  Call CheckInstallFolder\n"
         << "  ${If} $R0 != \"\"\n"

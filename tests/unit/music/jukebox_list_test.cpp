@@ -17,7 +17,7 @@ public:
     explicit VectorSongs(std::vector<std::string> items) : Items(std::move(items)) {}
 
     int32_t Count() override { return CountFails ? -1 : static_cast<int32_t>(Items.size()); }
-    bool Read(int32_t index, char (&text)[kSongPathSize]) override
+    bool Read(int32_t index, char (&text)[kPathSize]) override
     {
         if (index < 0 || index >= static_cast<int32_t>(Items.size()) || UnreadableIndex == index)
             return false;
@@ -278,7 +278,7 @@ TEST(JukeboxList, ListErrorsStartNothingAndReadNothingOutOfRange)
 
 TEST(SongSearch, PatternIsTheShowFilesFolderWithTheSongWildcard)
 {
-    char pattern[kSongPathSize];
+    char pattern[kPathSize];
     ASSERT_TRUE(SongSearchPattern("C:\\Saver Data\\My Saver.dat", pattern));
     EXPECT_STREQ(pattern, "C:\\Saver Data\\juk?????.*");
     ASSERT_TRUE(SongSearchPattern("C:\\a.b\\c\\", pattern));
@@ -298,7 +298,7 @@ TEST(SongSearch, PatternIsTheShowFilesFolderWithTheSongWildcard)
 
 TEST(SongSearch, SongPathReplacesTheNameAfterTheLastBackslash)
 {
-    char path[kSongPathSize] = "C:\\data\\juk?????.*";
+    char path[kPathSize] = "C:\\data\\juk?????.*";
     ASSERT_TRUE(ReplaceFileName(path, "jukA0001.wav"));
     EXPECT_STREQ(path, "C:\\data\\jukA0001.wav");
     ASSERT_TRUE(ReplaceFileName(path, "juk_02.mp3"));
@@ -310,7 +310,7 @@ TEST(SongSearch, SongPathReplacesTheNameAfterTheLastBackslash)
     ASSERT_TRUE(ReplaceFileName(path, name.substr(1).c_str()));
     EXPECT_EQ(std::strlen(path), 259u);
 
-    char noFolder[kSongPathSize] = "juk.wav";
+    char noFolder[kPathSize] = "juk.wav";
     EXPECT_FALSE(ReplaceFileName(noFolder, "x"));
     EXPECT_STREQ(noFolder, "juk.wav");
 }

@@ -349,11 +349,17 @@ inline ShowHeader BookHeader(int32_t pictureCount, int8_t turnStep = -1)
     return header;
 }
 
+// The book's header with its pictures shown in table order (KeepOrder).
+inline ShowHeader TableOrderBookHeader(int32_t pictureCount, int8_t turnStep = -1)
+{
+    ShowHeader header = BookHeader(pictureCount, turnStep);
+    header.KeepOrder = 1;
+    return header;
+}
+
 // A book of `pictures` pictures (offsets 100, 200, ...) shown in table order, created.
 inline void CreateBookInTableOrder(SceneState& state, FakeScenePlatform& platform, int pictures)
 {
     platform.Table = PictureTableOf(pictures);
-    ShowHeader header = BookHeader(pictures);
-    header.KeepOrder = 1;
-    CreateScene(state, platform, header);
+    CreateScene(state, platform, TableOrderBookHeader(pictures));
 }

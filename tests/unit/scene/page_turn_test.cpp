@@ -77,7 +77,8 @@ TEST(PageTurn, StepMinusNinety)
     EXPECT_TRUE(afterPause.Ends);
     EXPECT_EQ(afterPause.Angles, (std::vector<uint32_t>{180}));
 
-    // From 0: 271, then 180 by the 271 rule without ending, and round again for ever.
+    // From 0: 271 instead of 270, then 180 as the step after 271 (270 - 90) without ending, and
+    // round again for ever.
     const Turn first = RunTurn(0, -90, 12);
     EXPECT_FALSE(first.Ends);
     EXPECT_EQ(first.Angles,
@@ -111,8 +112,7 @@ TEST(PageTurn, TurnThroughTheTimerPausesAndResumes)
 {
     FakeScenePlatform platform;
     platform.Table = PictureTableOf(6);
-    ShowHeader header = BookHeader(6, -1);
-    header.KeepOrder = 1;
+    ShowHeader header = TableOrderBookHeader(6, -1);
     header.PauseSeconds = 4;
     SceneState state;
     CreateScene(state, platform, header);

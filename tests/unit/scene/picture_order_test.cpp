@@ -127,10 +127,8 @@ TEST(PictureOrder, TableLongerThanTheOrderIsCutTo1024)
 {
     FakeScenePlatform platform;
     platform.Table = PictureTableOf(1100);
-    ShowHeader header = BookHeader(1100);
-    header.KeepOrder = 1;
     SceneState state;
-    OrderFor(state, platform, header);
+    OrderFor(state, platform, TableOrderBookHeader(1100));
     ASSERT_EQ(state.PictureCount, 1024);
     EXPECT_EQ(state.PictureOrder[1023], 102400);
 

@@ -52,8 +52,7 @@ TEST_P(BookSpreads, EachMomentShowsThePicturesOfTheTable)
     FakeScenePlatform platform;
     platform.Table = PictureTableOf(c.Pictures);
     platform.HoldPreparation = true;
-    ShowHeader header = BookHeader(c.Pictures);
-    header.KeepOrder = 1;
+    ShowHeader header = TableOrderBookHeader(c.Pictures);
     header.CoverFirst = c.Cover ? 1 : 0;
     SceneState state;
     CreateScene(state, platform, header);
@@ -165,9 +164,7 @@ TEST(BookSpreads, OnePictureFillsEveryPageAndTwoAlternate)
     FakeScenePlatform two;
     two.Table = {500, 600};
     SceneState alternating;
-    ShowHeader header = BookHeader(2);
-    header.KeepOrder = 1;
-    CreateScene(alternating, two, header);
+    CreateScene(alternating, two, TableOrderBookHeader(2));
     EXPECT_EQ(two.Decoded, (std::vector<int32_t>{500, 600, 500}));  // slot 2 repeats slot 0
     DestroyScene(alternating, two);
 }

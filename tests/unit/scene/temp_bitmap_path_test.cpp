@@ -18,7 +18,7 @@ TEST(TempBitmapPath, PreviewPaneUsesItsOwnPrefix)
 
 TEST(TempBitmapPath, FallbackInTheWindowsFolder)
 {
-    char path[kScenePathSize];
+    char path[kPathSize];
     ASSERT_TRUE(FallbackTempBitmapPath("C:\\WINDOWS", 1024, path));
     EXPECT_STREQ(path, "C:\\WINDOWS\\SSS1234.TMP");
     ASSERT_TRUE(FallbackTempBitmapPath("C:\\", 200, path));
@@ -27,7 +27,7 @@ TEST(TempBitmapPath, FallbackInTheWindowsFolder)
 
 TEST(TempBitmapPath, FallbackThatDoesNotFitIsRefused)
 {
-    char path[kScenePathSize];
+    char path[kPathSize];
     // 259 characters fit: a folder of 247 characters, the backslash and "SSS1234.TMP".
     const std::string fits(247, 'a');
     ASSERT_TRUE(FallbackTempBitmapPath(fits.c_str(), 640, path));

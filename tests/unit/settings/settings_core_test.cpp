@@ -75,13 +75,46 @@ TEST(SettingsKey, PathNeverExceedsWhatTheRegistryAccepts)
     }
 }
 
+// A registry of one value that may or may not be there.
+struct OneValueRegistry : SettingsRegistry {
+    bool KeyOpens = true;
+    bool HasValue = true;
+    uint32_t Value = 0;
+    std::string KeyRead, NameRead;
+    bool ReadValue(const std::string& keyPath, const char* name, uint32_t& value) override
+    {
+        KeyRead = keyPath;
+        NameRead = name;
+        if (!KeyOpens || !HasValue)
+            return false;
+        value = Value;
+        return true;
+    }
+};
+
 TEST(SettingsKey, SongsPlayUnlessSoundIsStoredAsZero)
 {
-    EXPECT_TRUE(SoundWanted(false, false, 0));  // no key
-    EXPECT_TRUE(SoundWanted(true, false, 0));   // no value
-    EXPECT_TRUE(SoundWanted(true, true, 1));
-    EXPECT_TRUE(SoundWanted(true, true, 2));
-    EXPECT_FALSE(SoundWanted(true, true, 0));
+    struct Case {
+        const char* What;
+        bool KeyOpens, HasValue;
+        uint32_t Stored, Setting;
+    };
+    const Case cases[] = {
+        {"no key", false, false, 0, 1},
+        {"no value", true, false, 0, 1},
+        {"1", true, true, 1, 1},
+        {"2", true, true, 2, 2},
+        {"0", true, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        OneValueRegistry registry;
+        registry.KeyOpens = c.KeyOpens;
+        registry.HasValue = c.HasValue;
+        registry.Value = c.Stored;
+        EXPECT_EQ(ReadSoundSetting(registry, "Sunset Show"), c.Setting) << c.What;
+        EXPECT_EQ(registry.KeyRead, SettingsKeyPath("Sunset Show")) << c.What;
+        EXPECT_EQ(registry.NameRead, "Sound") << c.What;
+    }
 }
 
 }  // namespace

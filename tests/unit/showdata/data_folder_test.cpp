@@ -174,6 +174,50 @@ TEST(DataFolder, ShortFormOnlyWhenThereIsOne)
     EXPECT_EQ(FindSaverDataDir(p), "C:\\PROGRA~1\\Savers\\");
 }
 
+TEST(ShowFilePath, DataFolderSaverNameAndDat)
+{
+    FakePlatform p;
+    p.ShortForms[kProgramFolder] = "C:\\PROGRA~1\\Savers\\";
+    EXPECT_EQ(FindShowFilePath(p), "C:\\PROGRA~1\\Savers\\My Saver.dat");
+    p.Existing.insert("C:\\ProgramData\\Quorlane\\Vistrelle\\My Saver");
+    EXPECT_EQ(FindShowFilePath(p), "C:\\ProgramData\\Quorlane\\Vistrelle\\My Saver\\My Saver.dat");
+}
+
+TEST(ShowFilePath, NoneWithoutANameOrAFolderOrRoomForIt)
+{
+    struct Case {
+        const char* What;
+        bool HasModule;
+        const char* LongName;      // null: the module's long name cannot be looked up
+        size_t FolderLength;       // of the program folder, its backslash included
+        bool Found;
+    };
+    const Case cases[] = {
+        {"no module path", false, "My Saver.scr", 25, false},
+        {"no long name", true, nullptr, 25, false},
+        {"a long name without a dot", true, "MySaver", 25, false},
+        {"a path of 259 characters", true, "My Saver.scr", 259 - 12, true},
+        {"a path of 260 characters", true, "My Saver.scr", 260 - 12, false},
+    };
+    for (const Case& c : cases) {
+        FakePlatform p;
+        p.HasModule = c.HasModule;
+        p.Module = "C:\\" + std::string(c.FolderLength - 4, 'f') + "\\MYSAVE~1.SCR";
+        p.LongNames.clear();
+        if (c.LongName)
+            p.LongNames[p.Module] = c.LongName;
+        const std::string path = FindShowFilePath(p);
+        EXPECT_EQ(path.empty(), !c.Found) << c.What;
+        if (c.Found) {
+            EXPECT_EQ(path, p.Module.substr(0, c.FolderLength) + "My Saver.dat") << c.What;
+        }
+        // Without a name the data folder is not searched, so no registry key is opened or made.
+        if (!c.LongName || std::string(c.LongName).find('.') == std::string::npos) {
+            EXPECT_TRUE(p.KeysOpened.empty()) << c.What;
+        }
+    }
+}
+
 TEST(SaverName, CutAtTheLastDot)
 {
     struct Case {

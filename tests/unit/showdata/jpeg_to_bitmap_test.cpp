@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
-#include <jpeglib.h>
 
 #include "bitmap_file.h"
 #include "little_endian.h"
+#include "memory_jpeg.h"
 #include "show_writer.h"
 #include "test_files.h"
 #include "test_picture.h"
@@ -38,12 +38,8 @@ TestPictureSpec Picture(int width, int height, TestPattern pattern = TestPattern
 // The picture as the library decodes it on its own: rows top first, red, green, blue.
 std::vector<uint8_t> DecodeToRgb(const std::vector<uint8_t>& jpeg)
 {
-    jpeg_decompress_struct decoder;
-    jpeg_error_mgr errors;
-    decoder.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&decoder);
-    jpeg_mem_src(&decoder, jpeg.data(), (unsigned long)jpeg.size());
-    jpeg_read_header(&decoder, TRUE);
+    MemoryJpegDecoder reader(jpeg);
+    jpeg_decompress_struct& decoder = reader.Decoder();
     decoder.out_color_space = JCS_RGB;
     jpeg_start_decompress(&decoder);
     const size_t rowBytes = size_t(decoder.output_width) * 3;
@@ -53,7 +49,6 @@ std::vector<uint8_t> DecodeToRgb(const std::vector<uint8_t>& jpeg)
         jpeg_read_scanlines(&decoder, &row, 1);
     }
     jpeg_finish_decompress(&decoder);
-    jpeg_destroy_decompress(&decoder);
     return pixels;
 }
 

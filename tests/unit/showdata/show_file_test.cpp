@@ -10,31 +10,11 @@
 
 namespace {
 
-ShowHeader DistinctHeader()
-{
-    ShowHeader header;
-    header.FaceCount = 6;
-    header.OrbitCopies = 2;
-    header.DistanceIndex = 3;
-    header.OrbitMain = 1;
-    header.OrbitStep = -5;
-    header.SpinStepX = 7;
-    header.SpinStepY = -8;
-    header.SpinStepZ = 9;
-    header.SlowTicks = 1;
-    header.KeepOrder = 1;
-    header.BookTilt = -30;
-    header.PauseSeconds = 4;
-    header.TurnStep = -6;
-    header.CoverFirst = 1;
-    return header;
-}
-
 // Entries that point at made-up offsets: the readers never look at the streams.
 ShowSpec SmallShow()
 {
     ShowSpec spec;
-    spec.Header = DistinctHeader();
+    spec.Header = DistinctShowHeader();
     spec.Banner = "Welcome to the show";
     spec.Title = "Autumn Walk";
     spec.Description = "Leaves, light and long shadows.";

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <jpeglib.h>
+
+#include "memory_jpeg.h"
 
 namespace {
 
@@ -43,18 +44,13 @@ struct StreamFacts {
 
 StreamFacts ReadFacts(const std::vector<uint8_t>& jpeg)
 {
-    jpeg_decompress_struct decoder;
-    jpeg_error_mgr errors;
-    decoder.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&decoder);
-    jpeg_mem_src(&decoder, jpeg.data(), (unsigned long)jpeg.size());
-    jpeg_read_header(&decoder, TRUE);
+    MemoryJpegDecoder reader(jpeg);
+    const jpeg_decompress_struct& decoder = reader.Decoder();
     const StreamFacts facts = {decoder.jpeg_color_space, decoder.num_components,
                                decoder.progressive_mode != 0, decoder.saw_JFIF_marker != 0,
                                decoder.saw_Adobe_marker != 0, decoder.density_unit,
                                decoder.X_density, decoder.Y_density,
                                decoder.image_width, decoder.image_height};
-    jpeg_destroy_decompress(&decoder);
     return facts;
 }
 

@@ -164,21 +164,9 @@ TEST_F(ToolPrograms, KvshowWritesWhatItsOptionsSay)
     EXPECT_EQ(outcome.Err, "");
 
     ShowSpec spec;
-    ShowHeader& h = spec.Header;
-    h.FaceCount = 6;
-    h.OrbitCopies = 2;
-    h.DistanceIndex = 3;
-    h.OrbitMain = 1;
-    h.OrbitStep = -5;
-    h.SpinStepX = 7;
-    h.SpinStepY = -8;
-    h.SpinStepZ = 9;
-    h.SlowTicks = 1;
-    h.KeepOrder = -1;
-    h.BookTilt = -30;
-    h.PauseSeconds = 4;
-    h.TurnStep = -6;
-    h.CoverFirst = 127;
+    spec.Header = DistinctShowHeader();
+    spec.Header.KeepOrder = -1;    // as given: a negative value and a hexadecimal one
+    spec.Header.CoverFirst = 127;
     spec.Banner = "Welcome";
     spec.Title = "Autumn Walk";
     spec.Description = "Line\r\n";

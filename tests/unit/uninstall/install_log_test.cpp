@@ -26,7 +26,7 @@ using Line = std::pair<int, std::string>;
 
 // Every result up to and including the first 0, read with an exactly sized heap buffer so that a
 // write past its end is caught.
-std::vector<Line> ReadAllLines(const std::string& bytes, size_t size = LogLineSize)
+std::vector<Line> ReadAllLines(const std::string& bytes, size_t size = kPathSize)
 {
     MemoryLogReader log(bytes);
     std::vector<Line> lines;
@@ -116,7 +116,7 @@ TEST(DeriveProgramName, TakesTextBetweenLastBackslashAndLastDot)
         {"", false, ""},
     };
     for (const NameCase& c : cases) {
-        char name[LogLineSize] = "untouched";
+        char name[kPathSize] = "untouched";
         EXPECT_EQ(DeriveProgramName(c.line, nullptr, name, sizeof(name)), c.ok) << c.line;
         if (c.ok) {
             EXPECT_STREQ(name, c.name) << c.line;
@@ -127,7 +127,7 @@ TEST(DeriveProgramName, TakesTextBetweenLastBackslashAndLastDot)
 TEST(DeriveProgramName, StepsOverDoubleByteCharacters)
 {
     const char line[] = "C:\\Savers\\\x83\x5C\x83\x5C.scr";  // a name of two characters, each ending in 0x5C
-    char name[LogLineSize];
+    char name[kPathSize];
     EXPECT_FALSE(DeriveProgramName(line, nullptr, name, sizeof(name)));
     ASSERT_TRUE(DeriveProgramName(line, TestLeadByte, name, sizeof(name)));
     EXPECT_STREQ(name, "\x83\x5C\x83\x5C");
@@ -143,7 +143,7 @@ TEST(DeriveProgramName, RefusesANameLargerThanItsBuffer)
 
 TEST(MakeLogPath, ReplacesTheFileNameBesideTheExecutable)
 {
-    char path[LogLineSize];
+    char path[kPathSize];
     ASSERT_TRUE(MakeLogPath("C:\\Program Files\\Sunset\\uninstall.exe", nullptr, path, sizeof(path)));
     EXPECT_STREQ(path, "C:\\Program Files\\Sunset\\INSTALL.LOG");
     EXPECT_FALSE(MakeLogPath("uninstall.exe", nullptr, path, sizeof(path)));

@@ -10,7 +10,7 @@ namespace {
 
 std::string Batch(const char* exePath, LeadBytePredicate isLeadByte = nullptr)
 {
-    std::vector<char> text(SelfDeleteBatchSize, 'x');
+    std::vector<char> text(kSelfDeleteBatchSize, 'x');
     const int length = FormatSelfDeleteBatch(exePath, isLeadByte, text.data(), text.size());
     if (length < 0)
         return "(refused)";
@@ -47,7 +47,7 @@ TEST(FormatSelfDeleteBatch, WritesTheBoundedRetryLoopByteForByte)
 {
     EXPECT_EQ(Batch("C:\\Program Files\\Sunset Beach\\uninstall.exe"),
               Expected("C:\\Program Files\\Sunset Beach\\uninstall.exe", "C:\\Program Files\\Sunset Beach"));
-    EXPECT_EQ(SelfDeleteTries, 100);
+    EXPECT_EQ(kSelfDeleteTries, 100);
 }
 
 TEST(FormatSelfDeleteBatch, KeepsCodePageBytesAndStepsOverDoubleByteCharacters)

@@ -11,6 +11,7 @@ const std::string kCommonData = "C:\\ProgramData\\Quorlane\\Vistrelle\\";
 struct ProbeAnswer {
     std::string DataDir;
     std::string SaverName;
+    std::string ShowFile;
 };
 
 // Installs the probe as `fileName` in `folder` and runs it, by `runAs` when given (a short path).
@@ -25,7 +26,8 @@ ProbeAnswer RunProbe(const std::string& folder, const std::string& fileName, con
     REQUIRE(run.Started);
     CHECK_EQ(run.ExitCode, 0u);
     KV_INFO("probe said: " + run.Output);
-    return {OutputField(run.Output, "DataDir", "<missing>"), OutputField(run.Output, "SaverName", "<missing>")};
+    return {OutputField(run.Output, "DataDir", "<missing>"), OutputField(run.Output, "SaverName", "<missing>"),
+            OutputField(run.Output, "ShowFile", "<missing>")};
 }
 
 }  // namespace
@@ -45,6 +47,7 @@ KV_CASE(common_app_data_wins_and_registry_is_untouched)
     CHECK_EQ(answer.DataDir, ShortPath(dataDir));
     CHECK(answer.DataDir.back() == '\\');
     CHECK_EQ(answer.SaverName, name);
+    CHECK_EQ(answer.ShowFile, ShortPath(dataDir) + name + ".dat");
     RemoveTree(kCommonData + name);
 }
 
@@ -113,5 +116,6 @@ KV_CASE(a_name_with_several_dots_is_cut_at_the_last_one)
     const ProbeAnswer answer = RunProbe(CaseDir() + "prog\\", name + ".scr");
     CHECK_EQ(answer.SaverName, name);
     CHECK_EQ(answer.DataDir, ShortPath(dataDir));
+    CHECK_EQ(answer.ShowFile, ShortPath(dataDir) + name + ".dat");
     RemoveTree(kCommonData + name);
 }

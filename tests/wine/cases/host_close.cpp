@@ -98,13 +98,8 @@ KV_CASE(full_screen_ends_when_another_window_takes_the_activation)
     InstalledSaver saver("KV Active Saver");
     FullScreenRun run;
     StartFullScreen(saver, run);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "KvHostCloseOther";
-    RegisterClassA(&wc);
-    HWND other = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "other", WS_POPUP | WS_VISIBLE, 0, 0,
-                                 100, 100, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND other = CreateDriverWindow("KvHostCloseOther", nullptr, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE,
+                                    "other", {0, 0, 100, 100});
     REQUIRE(other);
     SetForegroundWindow(other);
     PumpMessages(100);
@@ -180,8 +175,8 @@ KV_CASE(preview_fills_its_parent_ignores_input_forwards_help_and_ends_with_the_p
     REQUIRE(run.Start(saver.Command("/p " + HandleText(parent)), saver.Folder()));
     HWND preview = WaitForPreview(parent);
     REQUIRE(preview);
-    HWND scene = nullptr;
-    REQUIRE(WaitUntil([&] { return (scene = SceneOf(preview)) != nullptr; }, 5000));
+    HWND scene = WaitForScene(preview);
+    REQUIRE(scene);
 
     // The preview and its scene cover the parent's client area, banner or not.
     RECT client, hostArea, sceneArea;

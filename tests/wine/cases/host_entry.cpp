@@ -26,13 +26,8 @@ class DriverWindow {
 public:
     DriverWindow()
     {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "KvHostEntryOwner";
-        RegisterClassA(&wc);
-        window_ = CreateWindowA(wc.lpszClassName, "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
-                                200, 150, nullptr, nullptr, wc.hInstance, nullptr);
+        window_ = CreateDriverWindow("KvHostEntryOwner", nullptr, 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                     "owner", {10, 10, 210, 160});
         PumpMessages(100);
     }
     ~DriverWindow() { DestroyWindow(window_); }

@@ -200,7 +200,7 @@ KV_CASE(a_preview_never_loads_the_verifier)
     PasswordSetting setting;
     setting.SetNumber(1);
     ProtectedSaver saver("KV Nine Preview Saver", true, "0");
-    HWND parent = CreatePreviewPane("KvHostPasswordPane", DefWindowProcA, 200, 160);
+    HWND parent = CreatePreviewPane("KvHostPasswordPane", nullptr, 200, 160);
     REQUIRE(parent);
     Process run;
     REQUIRE(run.Start(saver.Saver.Command("/p " + HandleText(parent)),

@@ -37,8 +37,8 @@ KV_CASE(banner_scrolls_white_on_black_along_the_bottom)
     HWND host = StartInFront(run, saver);
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
-    HWND scene = nullptr;
-    REQUIRE(WaitUntil([&] { return (scene = SceneOf(host)) != nullptr; }, 5000));
+    HWND scene = WaitForScene(host);
+    REQUIRE(scene);
 
     // The scene leaves a strip at the bottom: the banner's line height.
     const RECT area = ClientInScreen(scene);
@@ -76,8 +76,8 @@ KV_CASE(no_banner_no_strip_the_scene_fills_the_screen)
     InstalledSaver saver("KV Plain Banner Saver", {""});
     Process run;
     HWND host = StartInFront(run, saver);
-    HWND scene = nullptr;
-    REQUIRE(WaitUntil([&] { return (scene = SceneOf(host)) != nullptr; }, 5000));
+    HWND scene = WaitForScene(host);
+    REQUIRE(scene);
     const RECT area = ClientInScreen(scene);
     CHECK_EQ(area.right, GetSystemMetrics(SM_CXSCREEN));
     CHECK_EQ(area.bottom, GetSystemMetrics(SM_CYSCREEN));
@@ -106,8 +106,8 @@ KV_CASE(focus_loss_drops_the_scene_and_its_return_brings_a_new_one_after_a_secon
     InstalledSaver saver("KV Focus Saver");
     Process run;
     HWND host = StartInFront(run, saver);
-    HWND first = nullptr;
-    REQUIRE(WaitUntil([&] { return (first = SceneOf(host)) != nullptr; }, 5000));
+    HWND first = WaitForScene(host);
+    REQUIRE(first);
     PumpMessages(1500);   // the start's own retry timer has run
 
     SendMessageA(host, WM_KILLFOCUS, 0, 0);
@@ -118,8 +118,8 @@ KV_CASE(focus_loss_drops_the_scene_and_its_return_brings_a_new_one_after_a_secon
     const DWORD back = GetTickCount();
     PumpMessages(700);
     CHECK(!SceneOf(host));
-    HWND second = nullptr;
-    CHECK(WaitUntil([&] { return (second = SceneOf(host)) != nullptr; }, 1500));
+    HWND second = WaitForScene(host, 1500);
+    CHECK(second);
     const DWORD took = GetTickCount() - back;
     KV_INFO("re-created after " + std::to_string(took) + " ms");
     CHECK(took >= 900);

@@ -136,6 +136,14 @@ inline HWND SceneOf(HWND host)
     return FindWindowExA(host, nullptr, kSceneClass, nullptr);
 }
 
+// The scene window of a host window once it is there; null when it is not there in time.
+inline HWND WaitForScene(HWND host, DWORD timeoutMs = 5000)
+{
+    HWND scene = nullptr;
+    WaitUntil([&] { return (scene = SceneOf(host)) != nullptr; }, timeoutMs);
+    return scene;
+}
+
 // ---- the jukebox's hidden song list ----------------------------------------------------------
 
 // The hidden song list of the saver's scene window; null when there is none.
@@ -169,6 +177,15 @@ inline bool Ended(Process& saver, DWORD timeoutMs, int* exitCode)
         return false;
     *exitCode = static_cast<int>(code);
     return true;
+}
+
+// Asks a full-screen run to close, as the platform does, and checks that it ends with exit code 0.
+inline void CloseAndCheckItEnds(Process& run, HWND host)
+{
+    PostMessageA(host, WM_CLOSE, 0, 0);
+    int code = -99;
+    CHECK(Ended(run, 5000, &code));
+    CHECK_EQ(code, 0);
 }
 
 // ---- input, as devices deliver it ------------------------------------------------------------
@@ -209,19 +226,14 @@ inline void SendMoveTo(int x, int y)
 }
 
 // A window of the driver standing for the display control panel's preview pane, with a client
-// area of the given size.
+// area of the given size (`procedure` null: the default one).
 inline HWND CreatePreviewPane(const char* className, WNDPROC procedure, int width, int height)
 {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = className;
-    RegisterClassA(&wc);
     RECT frame = {0, 0, width, height};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND pane = CreateWindowA(className, "preview pane", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                              wc.hInstance, nullptr);
+    OffsetRect(&frame, 50 - frame.left, 50 - frame.top);
+    HWND pane = CreateDriverWindow(className, procedure, 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                   "preview pane", frame);
     PumpMessages(100);
     return pane;
 }

@@ -1,53 +1,19 @@
 // The jukebox with real sound (the session's PulseAudio null sink plays in real time): hosted by
 // jukebox_host.exe the way the scene window hosts it, with short songs written beside a show file;
 // and the saver program's own scene window, which keeps its songs in a hidden list of its own.
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
 #include "harness.h"
 #include "host_support.h"
+#include "test_song.h"
 
 using namespace kvtest;
 
 namespace {
 
-const char kSettingsKey[] = "Software\\Quorlane\\Made with Vistrelle\\";
 const char kMciExtensions[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\MCI Extensions";
-
-// A mono 16-bit PCM wave file holding a sine tone.
-std::vector<uint8_t> WaveTone(int milliseconds, int frequency)
-{
-    const uint32_t rate = 22050;
-    const uint32_t samples = rate * static_cast<uint32_t>(milliseconds) / 1000;
-    std::vector<uint8_t> bytes(44 + samples * 2);
-    size_t at = 0;
-    auto put = [&](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes[at++] = static_cast<uint8_t>(value >> (8 * i));
-    };
-    auto tag = [&](const char* text) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at++] = static_cast<uint8_t>(text[i]);
-    };
-    tag("RIFF");
-    put(36 + samples * 2, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2);  // PCM
-    put(1, 2);  // mono
-    put(rate, 4);
-    put(rate * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    tag("data");
-    put(samples * 2, 4);
-    for (uint32_t i = 0; i < samples; ++i)
-        put(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(6.2831853 * frequency * i / rate))), 2);
-    return bytes;
-}
 
 struct Song {
     std::string Name;
@@ -80,15 +46,15 @@ struct JukeboxReport {
 class SongFolder {
 public:
     explicit SongFolder(const std::string& title)
-        : title_(title), key_(HKEY_CURRENT_USER, kSettingsKey + title)
+        : title_(title), key_(HKEY_CURRENT_USER, SettingsKey(title))
     {
         REQUIRE(WriteFileText(CaseDir() + "show.dat", "a show file"));
     }
     void AddWave(const std::string& name, int milliseconds = 400, int frequency = 440)
     {
-        REQUIRE(WriteFileBytes(CaseDir() + name, WaveTone(milliseconds, frequency)));
+        REQUIRE(WriteFileBytes(CaseDir() + name, MakeTestWave(milliseconds, frequency)));
     }
-    void SetSound(DWORD value) { REQUIRE(RegSetDword(HKEY_CURRENT_USER, kSettingsKey + title_, "Sound", value)); }
+    void SetSound(DWORD value) { REQUIRE(RegSetDword(HKEY_CURRENT_USER, SettingsKey(title_), "Sound", value)); }
 
     JukeboxReport Run(DWORD milliseconds, const std::string& options = "") const
     {
@@ -233,7 +199,7 @@ KV_CASE(the_sound_setting_decides_whether_songs_play)
         SongFolder folder("KV Jukebox Sound");
         folder.AddWave("jukA0001.wav");
         if (c.Sound == -1)
-            REQUIRE(RegSetString(HKEY_CURRENT_USER, std::string(kSettingsKey) + "KV Jukebox Sound", "Other", "x"));
+            REQUIRE(RegSetString(HKEY_CURRENT_USER, SettingsKey("KV Jukebox Sound"), "Other", "x"));
         else if (c.Sound >= 0)
             folder.SetSound(static_cast<DWORD>(c.Sound));
         const JukeboxReport report = folder.Run(300);
@@ -309,14 +275,9 @@ HWND StartFullScreen(const hosttest::InstalledSaver& saver, Process& run, HWND* 
     REQUIRE(run.Start(saver.Command("/s"), saver.Folder()));
     *host = hosttest::WaitForHost(run);
     REQUIRE(*host);
-    HWND scene = nullptr;
-    REQUIRE(hosttest::WaitUntil([&] { return (scene = hosttest::SceneOf(*host)) != nullptr; }, 5000));
+    HWND scene = hosttest::WaitForScene(*host);
+    REQUIRE(scene);
     return scene;
-}
-
-LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -325,10 +286,10 @@ KV_CASE(the_saver_keeps_its_songs_in_a_hidden_list_of_its_scene_in_a_full_screen
 {
     using namespace hosttest;
     InstalledSaver saver("KV Jukebox Saver");
-    const std::string key = std::string(kSettingsKey) + "Host Test " + saver.Name();
+    const std::string key = SettingsKey("Host Test " + saver.Name());
     RegistryKeyGuard settings(HKEY_CURRENT_USER, key);
-    REQUIRE(WriteFileBytes(saver.Folder() + "jukB0002.wav", WaveTone(400, 660)));
-    REQUIRE(WriteFileBytes(saver.Folder() + "jukA0001.wav", WaveTone(400, 440)));
+    REQUIRE(WriteFileBytes(saver.Folder() + "jukB0002.wav", MakeTestWave(400, 660)));
+    REQUIRE(WriteFileBytes(saver.Folder() + "jukA0001.wav", MakeTestWave(400, 440)));
 
     {
         KV_INFO("full screen");
@@ -345,10 +306,7 @@ KV_CASE(the_saver_keeps_its_songs_in_a_hidden_list_of_its_scene_in_a_full_screen
         // Songs come and go while the saver runs on; closing it ends them with the scene.
         PumpMessages(1500);
         CHECK(IsWindow(scene));
-        PostMessageA(host, WM_CLOSE, 0, 0);
-        int code = -99;
-        CHECK(Ended(run, 5000, &code));
-        CHECK_EQ(code, 0);
+        CloseAndCheckItEnds(run, host);
     }
     {
         KV_INFO("full screen with Sound = 0");
@@ -363,14 +321,14 @@ KV_CASE(the_saver_keeps_its_songs_in_a_hidden_list_of_its_scene_in_a_full_screen
     }
     {
         KV_INFO("preview");
-        HWND pane = CreatePreviewPane("KvJukeboxPane", PaneProc, 152, 112);
+        HWND pane = CreatePreviewPane("KvJukeboxPane", nullptr, 152, 112);
         REQUIRE(pane);
         Process run;
         REQUIRE(run.Start(saver.Command("/p " + HandleText(pane)), saver.Folder()));
         HWND preview = nullptr;
         REQUIRE(WaitUntil([&] { return (preview = FindWindowExA(pane, nullptr, kHostClass, nullptr)) != nullptr; }, 10000));
-        HWND scene = nullptr;
-        REQUIRE(WaitUntil([&] { return (scene = SceneOf(preview)) != nullptr; }, 5000));
+        HWND scene = WaitForScene(preview);
+        REQUIRE(scene);
         PumpMessages(300);
         CHECK(!SongListOf(scene));
         run.Kill();

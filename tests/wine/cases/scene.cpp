@@ -553,7 +553,7 @@ KV_CASE(songs_start_with_the_scene_unless_the_show_turns_them_off)
     // the scene its song list, unless "Sound" is 0 under the show's settings key.
     const std::string name = "KV Songs";
     RegistryKeyGuard uninstall(HKEY_LOCAL_MACHINE, UninstallKey(name));
-    const std::string settingsKey = "Software\\Quorlane\\Made with Vistrelle\\Scene Case";
+    const std::string settingsKey = SettingsKey("Scene Case");
     RegistryKeyGuard settings(HKEY_CURRENT_USER, settingsKey);
     REQUIRE(WriteFileText(CaseDir() + "juk00001.wav", "not really a song"));
     ShowHeader header;

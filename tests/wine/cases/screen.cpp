@@ -70,8 +70,8 @@ ShowSpec StillCard(int front, int back, const std::string& banner = "")
 SceneArea StartScene(Process& run, const InstalledSaver& saver, HWND* hostOut = nullptr)
 {
     HWND host = StartInFront(run, saver);
-    HWND scene = nullptr;
-    REQUIRE(WaitUntil([&] { return (scene = SceneOf(host)) != nullptr; }, 5000));
+    HWND scene = WaitForScene(host);
+    REQUIRE(scene);
     if (hostOut)
         *hostOut = host;
     return AreaOnScreen(scene);
@@ -187,7 +187,7 @@ KV_CASE(spinning_cube_turns_its_four_side_faces_to_the_middle_of_the_screen)
 KV_CASE(preview_shows_the_scene_in_its_parent_rectangle)
 {
     InstalledSaver saver("KV Screen Preview", StillCard(6, 7, "no banner in a preview"));
-    HWND pane = CreatePreviewPane("KvScreenPreviewPane", DefWindowProcA, 400, 300);
+    HWND pane = CreatePreviewPane("KvScreenPreviewPane", nullptr, 400, 300);
     REQUIRE(pane);
     Process run;
     REQUIRE(run.Start(saver.Command("/p " + HandleText(pane)), saver.Folder()));

@@ -1,17 +1,15 @@
 // The settings dialog through the saver program's configure mode: what it shows from the show
 // file, what OK and Cancel store and return, the display settings it opens when it has no owner,
 // the caption it paints, and the three information dialogs behind its buttons.
-#include <cstring>
-
 #include "harness.h"
 #include "host_support.h"
 #include "show_writer.h"
+#include "test_song.h"
 
 using namespace kvtest;
 
 namespace {
 
-const char kSettingsKey[] = "Software\\Quorlane\\Made with Vistrelle\\";
 const char kDialogClass[] = "#32770";
 
 // Controls of dialog 2003.
@@ -60,7 +58,7 @@ class SettingsSaver {
 public:
     SettingsSaver(const std::string& name, const SaverSetup& setup)
         : name_(name), setup_(setup), uninstallKey_(HKEY_LOCAL_MACHINE, UninstallKey(name)),
-          settingsKey_(HKEY_CURRENT_USER, kSettingsKey + setup.Title)
+          settingsKey_(HKEY_CURRENT_USER, SettingsKey(setup.Title))
     {
         folder_ = CaseDir() + name + "\\";
         REQUIRE(MakeDirs(folder_));
@@ -81,10 +79,11 @@ public:
             REQUIRE(WriteFileText(folder_ + "juk_0001.mp3", "a song"));
     }
 
-    std::string Key() const { return kSettingsKey + setup_.Title; }
+    std::string Key() const { return SettingsKey(setup_.Title); }
     void SetSound(DWORD value) const { REQUIRE(RegSetDword(HKEY_CURRENT_USER, Key(), "Sound", value)); }
     bool Sound(DWORD* value) const { return RegGetDword(HKEY_CURRENT_USER, Key(), "Sound", value); }
     std::string ControlPanelLog() const { return folder_ + "control_ran.txt"; }
+    const std::string& Folder() const { return folder_; }
     std::string Program() const { return folder_ + name_ + ".scr"; }
 
     // Starts configure mode with these arguments and waits for the dialog.
@@ -113,22 +112,6 @@ int EndCode(Process& process, DWORD timeoutMs = 10000)
     DWORD code = 0;
     process.Wait(0, &code);
     return static_cast<int>(code);
-}
-
-// A quarter of a second of silence as a song: 16-bit mono PCM at 8000 samples a second.
-std::vector<uint8_t> SilentWave()
-{
-    const uint32_t dataBytes = 4000;
-    std::vector<uint8_t> wave(44 + dataBytes, 0);
-    const uint32_t fields[][2] = {{4, 36 + dataBytes}, {16, 16}, {20, 1 | (1u << 16)}, {24, 8000},
-                                  {28, 16000},         {32, 2 | (16u << 16)},         {40, dataBytes}};
-    std::memcpy(wave.data(), "RIFF", 4);
-    std::memcpy(wave.data() + 8, "WAVEfmt ", 8);
-    std::memcpy(wave.data() + 36, "data", 4);
-    for (const auto& field : fields)
-        for (int i = 0; i < 4; ++i)
-            wave[field[0] + i] = static_cast<uint8_t>(field[1] >> (8 * i));
-    return wave;
 }
 
 std::string ItemText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
@@ -435,9 +418,9 @@ KV_CASE(a_title_too_long_for_a_key_still_carries_the_sound_choice_to_the_saver)
         setup.Title = std::string(length - 1, 'T') + "x";
         SettingsSaver saver("KV Settings Long " + std::to_string(length), setup);
         REQUIRE(WriteFileBytes(CaseDir() + "KV Settings Long " + std::to_string(length) + "\\juk00001.wav",
-                               SilentWave()));
+                               MakeTestWave(250, 0, 8000)));
         // The key holds 255 characters from the settings key's root on.
-        const std::string key = (kSettingsKey + setup.Title).substr(0, 255);
+        const std::string key = SettingsKey(setup.Title).substr(0, 255);
         RegistryKeyGuard guard(HKEY_CURRENT_USER, key);
         const std::string program = saver.Program();
         OwnerWindow owner;
@@ -479,7 +462,8 @@ KV_CASE(a_title_too_long_for_a_key_still_carries_the_sound_choice_to_the_saver)
 
 // A program that loads the saver as a module and runs its exported dialog: the dialog shows the show
 // of the module that holds it, not one named after the program that runs it (which has a show file
-// of its own name beside it here). The same for the exported saver procedure.
+// of its own name beside it here). The same for the exported saver procedure and the scene window
+// it makes: banner and scene come from the module's show.
 KV_CASE(the_exported_dialog_shows_the_show_of_the_module_that_holds_it)
 {
     SaverSetup setup;
@@ -508,12 +492,24 @@ KV_CASE(the_exported_dialog_shows_the_show_of_the_module_that_holds_it)
     CHECK_EQ(EndCode(run), 2);
 
     // The saver procedure in a window of the host's own (of the module's instance) reads the banner
-    // of the same show; without it, it refuses the window's creation.
-    REQUIRE(DeleteFileA((hostFolder + "config_host.dat").c_str()));
+    // of the same show, and its scene window plays it: the songs beside the module's show, not
+    // those beside the host program's. Without the host's show the procedure still finds its own;
+    // a procedure or scene that looked for the running program's would refuse its creation.
+    REQUIRE(WriteFileText(saver.Folder() + "jukSaver.wav", "a song"));
+    REQUIRE(WriteFileText(hostFolder + "jukHosts.wav", "a song"));
     RunOptions options;
     options.Directory = hostFolder;
-    const RunResult hosted =
-        Run(Quote(hostFolder + "config_host.exe") + " --window " + Quote(saver.Program()), options);
-    REQUIRE(hosted.Started);
-    CHECK_EQ(hosted.ExitCode, 0u);
+    for (const bool hostShow : {true, false}) {
+        KV_INFO(hostShow ? "beside the host's own show" : "without a show of the host's");
+        if (!hostShow)
+            REQUIRE(DeleteFileA((hostFolder + "config_host.dat").c_str()));
+        const RunResult hosted =
+            Run(Quote(hostFolder + "config_host.exe") + " --window " + Quote(saver.Program()), options);
+        REQUIRE(hosted.Started);
+        CHECK_EQ(hosted.ExitCode, 0u);
+        KV_INFO(hosted.Output);
+        CHECK_EQ(OutputField(hosted.Output, "scene"), std::string("1"));
+        const std::string song = OutputField(hosted.Output, "first_song");
+        CHECK_EQ(song.substr(song.find_last_of('\\') + 1), std::string("jukSaver.wav"));
+    }
 }

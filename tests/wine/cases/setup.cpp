@@ -19,7 +19,6 @@ const char kTourTitle[] = "KV Setup Tour";
 // the uninstaller's batch file names the folder to remove.
 const char kAnsiName[] = "KV Caf\xE9 \xD6lstue";
 const char kDesktopKey[] = "Control Panel\\Desktop";
-const char kSoundParent[] = "Software\\Quorlane\\Made with Vistrelle\\";
 const DWORD kSetupTimeoutMs = 60000;
 
 // The folder of the setup programs, from the Unix path that the test command hands down.
@@ -130,7 +129,7 @@ struct Installed {
     Installed(const std::string& name, const std::string& folder)
         : Name(name), Folder(folder), Saver(SystemFolder() + name + ".scr"),
           Uninstaller(folder + "\\uninstall.exe"), Log(folder + "\\INSTALL.LOG"),
-          entry(HKEY_LOCAL_MACHINE, UninstallKey(name)), sound(HKEY_CURRENT_USER, kSoundParent + std::string(kTourTitle))
+          entry(HKEY_LOCAL_MACHINE, UninstallKey(name)), sound(HKEY_CURRENT_USER, SettingsKey(kTourTitle))
     {
     }
     ~Installed()
@@ -272,9 +271,9 @@ KV_CASE(the_active_saver_plays_from_its_install_location_and_its_settings_show_t
         REQUIRE(run.Start(active + " /s", CaseDir()));
         const HWND host = WaitForHost(run);
         REQUIRE(host);
-        HWND scene = nullptr;
         // The scene exists only when the show file was found: nothing lies beside the program.
-        REQUIRE(WaitUntil([&] { return (scene = SceneOf(host)) != nullptr; }, 5000));
+        const HWND scene = WaitForScene(host);
+        REQUIRE(scene);
         const HWND list = SongListOf(scene);
         REQUIRE(list);
         CHECK_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
@@ -283,10 +282,7 @@ KV_CASE(the_active_saver_plays_from_its_install_location_and_its_settings_show_t
         CHECK_EQ(ListItemName(list, 2), std::string("juk00003.mid"));
         PumpMessages(500);
         CHECK(IsWindow(scene));
-        PostMessageA(host, WM_CLOSE, 0, 0);
-        int code = -99;
-        CHECK(Ended(run, 5000, &code));
-        CHECK_EQ(code, 0);
+        CloseAndCheckItEnds(run, host);
     }
     CheckSettingsTitle(saver);
     Uninstall(saver);

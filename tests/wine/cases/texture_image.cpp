@@ -8,7 +8,7 @@
 #include "harness.h"
 #include "jpeg_to_bitmap.h"
 #include "show_writer.h"
-#include "showdata_win.h"
+#include "texture_image_win.h"
 #include "test_picture.h"
 
 using namespace kvtest;

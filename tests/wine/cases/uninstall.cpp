@@ -14,7 +14,6 @@ namespace {
 const char kUninstallList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char kSettingsParent[] = "Software\\Tavrenic\\Made with Brisolde";
 const char kSettingsRoot[] = "Software\\Tavrenic";
-const char kSaverSoundParent[] = "Software\\Quorlane\\Made with Vistrelle";
 const char kBatchPath[] = "C:\\DelUS.bat";
 const DWORD kTimeoutMs = 20000;
 
@@ -22,16 +21,15 @@ const char* const kEntryValues[] = {"DisplayName", "UninstallString", "InstallLo
                                     "Publisher",   "VersionMajor",    "VersionMinor"};
 const char* const kSettingsValues[] = {"Sound", "Duration", "Resize"};
 
-std::string EntryKey(const std::string& name) { return std::string(kUninstallList) + "\\" + name; }
-std::string SettingsKey(const std::string& name) { return std::string(kSettingsParent) + "\\" + name; }
-std::string SaverSoundKey(const std::string& name) { return std::string(kSaverSoundParent) + "\\" + name; }
+// The settings key the uninstaller removes (not the saver's own SettingsKey, which it leaves).
+std::string RemovedSettingsKey(const std::string& name) { return std::string(kSettingsParent) + "\\" + name; }
 
 // One installed saver. The registry keys are removed again when it goes out of scope.
 struct Installation {
     Installation(const std::string& name, const std::string& folder)
         : Name(name), Folder(folder), Uninstaller(folder + "uninstall.exe"), Log(folder + "INSTALL.LOG"),
-          entryGuard(HKEY_LOCAL_MACHINE, EntryKey(name)), settingsGuard(HKEY_CURRENT_USER, SettingsKey(name)),
-          soundGuard(HKEY_CURRENT_USER, SaverSoundKey(name))
+          entryGuard(HKEY_LOCAL_MACHINE, UninstallKey(name)), settingsGuard(HKEY_CURRENT_USER, RemovedSettingsKey(name)),
+          soundGuard(HKEY_CURRENT_USER, SettingsKey(name))
     {
         Listed = {folder + name + ".scr", folder + name + ".dat", folder + "juk00001.wav", folder + "juk00002.mp3"};
     }
@@ -53,17 +51,17 @@ struct Installation {
     void WriteRegistry()
     {
         const HKEY lm = HKEY_LOCAL_MACHINE, cu = HKEY_CURRENT_USER;
-        REQUIRE(RegSetString(lm, EntryKey(Name), "DisplayName", Name + " (remove only)"));
-        REQUIRE(RegSetString(lm, EntryKey(Name), "UninstallString", Uninstaller));
-        REQUIRE(RegSetString(lm, EntryKey(Name), "InstallLocation", Folder));
-        REQUIRE(RegSetString(lm, EntryKey(Name), "DisplayIcon", Listed[0]));
-        REQUIRE(RegSetString(lm, EntryKey(Name), "Publisher", "KV Test Publisher"));
-        REQUIRE(RegSetDword(lm, EntryKey(Name), "VersionMajor", 7));
-        REQUIRE(RegSetDword(lm, EntryKey(Name), "VersionMinor", 1));
-        REQUIRE(RegSetDword(cu, SettingsKey(Name), "Sound", 1));
-        REQUIRE(RegSetDword(cu, SettingsKey(Name), "Duration", 30));
-        REQUIRE(RegSetDword(cu, SettingsKey(Name), "Resize", 0));
-        REQUIRE(RegSetDword(cu, SaverSoundKey(Name), "Sound", 0));
+        REQUIRE(RegSetString(lm, UninstallKey(Name), "DisplayName", Name + " (remove only)"));
+        REQUIRE(RegSetString(lm, UninstallKey(Name), "UninstallString", Uninstaller));
+        REQUIRE(RegSetString(lm, UninstallKey(Name), "InstallLocation", Folder));
+        REQUIRE(RegSetString(lm, UninstallKey(Name), "DisplayIcon", Listed[0]));
+        REQUIRE(RegSetString(lm, UninstallKey(Name), "Publisher", "KV Test Publisher"));
+        REQUIRE(RegSetDword(lm, UninstallKey(Name), "VersionMajor", 7));
+        REQUIRE(RegSetDword(lm, UninstallKey(Name), "VersionMinor", 1));
+        REQUIRE(RegSetDword(cu, RemovedSettingsKey(Name), "Sound", 1));
+        REQUIRE(RegSetDword(cu, RemovedSettingsKey(Name), "Duration", 30));
+        REQUIRE(RegSetDword(cu, RemovedSettingsKey(Name), "Resize", 0));
+        REQUIRE(RegSetDword(cu, SettingsKey(Name), "Sound", 0));
     }
 
     void Install()
@@ -80,9 +78,9 @@ struct Installation {
         CHECK(FileExists(Log));
         CHECK(FileExists(Uninstaller));
         for (const char* value : kEntryValues)
-            CHECK(RegValueExists(HKEY_LOCAL_MACHINE, EntryKey(Name), value));
+            CHECK(RegValueExists(HKEY_LOCAL_MACHINE, UninstallKey(Name), value));
         for (const char* value : kSettingsValues)
-            CHECK(RegValueExists(HKEY_CURRENT_USER, SettingsKey(Name), value));
+            CHECK(RegValueExists(HKEY_CURRENT_USER, RemovedSettingsKey(Name), value));
         CHECK(!FileExists(kBatchPath));
     }
 
@@ -92,11 +90,11 @@ struct Installation {
         for (const std::string& path : Listed)
             CHECK(!FileExists(path));
         CHECK(!FileExists(Log));
-        CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE, EntryKey(Name)));
-        CHECK(!RegKeyExists(HKEY_CURRENT_USER, SettingsKey(Name)));
+        CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE, UninstallKey(Name)));
+        CHECK(!RegKeyExists(HKEY_CURRENT_USER, RemovedSettingsKey(Name)));
         CHECK(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallList));
         CHECK(RegKeyExists(HKEY_CURRENT_USER, kSettingsParent));
-        CHECK(RegValueExists(HKEY_CURRENT_USER, SaverSoundKey(Name), "Sound"));
+        CHECK(RegValueExists(HKEY_CURRENT_USER, SettingsKey(Name), "Sound"));
     }
 
     // After the uninstaller has exited, the batch deletes it, its folder and itself.
@@ -181,10 +179,10 @@ KV_CASE(silent_removes_everything_then_itself_without_a_message)
     Installation installed("KV Sunset Beach", SaverFolder("Sunset Beach"));
     installed.Install();
     // Siblings of both keys stay.
-    RegistryKeyGuard otherEntry(HKEY_LOCAL_MACHINE, EntryKey("KV Other Saver"));
-    RegistryKeyGuard otherSettings(HKEY_CURRENT_USER, SettingsKey("KV Other Saver"));
-    REQUIRE(RegSetString(HKEY_LOCAL_MACHINE, EntryKey("KV Other Saver"), "DisplayName", "other"));
-    REQUIRE(RegSetDword(HKEY_CURRENT_USER, SettingsKey("KV Other Saver"), "Sound", 1));
+    RegistryKeyGuard otherEntry(HKEY_LOCAL_MACHINE, UninstallKey("KV Other Saver"));
+    RegistryKeyGuard otherSettings(HKEY_CURRENT_USER, RemovedSettingsKey("KV Other Saver"));
+    REQUIRE(RegSetString(HKEY_LOCAL_MACHINE, UninstallKey("KV Other Saver"), "DisplayName", "other"));
+    REQUIRE(RegSetDword(HKEY_CURRENT_USER, RemovedSettingsKey("KV Other Saver"), "Sound", 1));
 
     ExpectNoBatchFile();
     RunOptions options;
@@ -197,8 +195,8 @@ KV_CASE(silent_removes_everything_then_itself_without_a_message)
 
     installed.CheckRemoved();
     installed.CheckSelfDeleted();
-    CHECK(RegValueExists(HKEY_LOCAL_MACHINE, EntryKey("KV Other Saver"), "DisplayName"));
-    CHECK(RegValueExists(HKEY_CURRENT_USER, SettingsKey("KV Other Saver"), "Sound"));
+    CHECK(RegValueExists(HKEY_LOCAL_MACHINE, UninstallKey("KV Other Saver"), "DisplayName"));
+    CHECK(RegValueExists(HKEY_CURRENT_USER, RemovedSettingsKey("KV Other Saver"), "Sound"));
 }
 
 KV_CASE(every_spelling_of_the_silent_switch)
@@ -232,7 +230,7 @@ KV_CASE(interactive_no_removes_nothing)
     Answer(question, IDNO);
     ExpectExitZero(process);
     installed.CheckIntact();
-    CHECK(RegValueExists(HKEY_CURRENT_USER, SaverSoundKey(installed.Name), "Sound"));
+    CHECK(RegValueExists(HKEY_CURRENT_USER, SettingsKey(installed.Name), "Sound"));
 }
 
 KV_CASE(interactive_yes_removes_and_says_so)
@@ -257,7 +255,7 @@ KV_CASE(interactive_yes_removes_and_says_so)
     installed.CheckSelfDeleted();
 }
 
-// Error A: the log is missing, unreadable or names no program. Nothing is touched.
+// The log is missing, unreadable or names no program: "Program not removed", and nothing is touched.
 KV_CASE(unusable_log_is_refused_and_nothing_removed)
 {
     enum class Log { Missing, HeldOpen, Whole, FirstLine };
@@ -310,9 +308,9 @@ KV_CASE(unusable_log_is_refused_and_nothing_removed)
         CHECK(FileExists(installed.Uninstaller));
         CHECK_EQ(FileExists(installed.Log), refusal.log != Log::Missing);
         for (const char* value : kEntryValues)
-            CHECK(RegValueExists(HKEY_LOCAL_MACHINE, EntryKey(name), value));
+            CHECK(RegValueExists(HKEY_LOCAL_MACHINE, UninstallKey(name), value));
         for (const char* value : kSettingsValues)
-            CHECK(RegValueExists(HKEY_CURRENT_USER, SettingsKey(name), value));
+            CHECK(RegValueExists(HKEY_CURRENT_USER, RemovedSettingsKey(name), value));
         CHECK(RegKeyExists(HKEY_CURRENT_USER, kSettingsParent));
         Sleep(300);  // a batch would have been started by now
         CHECK(!FileExists(kBatchPath));
@@ -353,9 +351,9 @@ KV_CASE(user_without_rights_is_told_and_nothing_removed)
 {
     Installation installed("KV Admin Only", SaverFolder("Admin Only"));
     installed.Install();
-    WriteDeniedKey denied(HKEY_LOCAL_MACHINE, EntryKey(installed.Name));
+    WriteDeniedKey denied(HKEY_LOCAL_MACHINE, UninstallKey(installed.Name));
     HKEY probe = nullptr;
-    REQUIRE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, EntryKey(installed.Name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+    REQUIRE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKey(installed.Name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &probe, nullptr) == ERROR_ACCESS_DENIED);
 
     Process process;
@@ -447,8 +445,8 @@ KV_CASE(missing_keys_are_created_and_removed_again)
     Process process;
     StartUninstaller(process, installed, "/s");
     ExpectExitZero(process);
-    CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE, EntryKey(installed.Name)));
-    CHECK(!RegKeyExists(HKEY_CURRENT_USER, SettingsKey(installed.Name)));
+    CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE, UninstallKey(installed.Name)));
+    CHECK(!RegKeyExists(HKEY_CURRENT_USER, RemovedSettingsKey(installed.Name)));
     HKEY parent = nullptr;
     REQUIRE(RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsParent, 0, KEY_READ, &parent) == ERROR_SUCCESS);
     DWORD subkeys = 99, values = 99;

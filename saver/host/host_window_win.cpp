@@ -2,8 +2,14 @@
 // in front of ScreenSaverProc and the close rules behind it.
 #include <windows.h>
 
+#include "host_window_win.h"
+
 #include "close_rules.h"
-#include "host_state.h"
+#include "host_state_win.h"
+#include "password_win.h"
+#include "saver_procedure_win.h"
+
+HostState Host;
 
 namespace {
 
@@ -151,7 +157,7 @@ LRESULT DefaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (Host.AutoPlayQueryMsg != 0 && message == Host.AutoPlayQueryMsg) {
         PostClose(window);
-        return Password.PasswordVerifier ? 1 : 0;
+        return Host.PasswordVerifier ? 1 : 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -197,9 +203,9 @@ LRESULT CALLBACK SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPAR
                 return 0;
             }
         } else if (message == kPromptRequest && Host.OnWin9xPlatform) {
-            if (!Password.PasswordVerifier)
+            if (!Host.PasswordVerifier)
                 return 1;
-            return Password.PasswordVerifier(window);
+            return Host.PasswordVerifier(window);
         } else if (!Host.PasswordPromptOpen) {
             LRESULT result = 0;
             if (ApplyCloseRule(window, message, wParam, &result))
@@ -213,7 +219,7 @@ bool ConfirmClose(HWND window)
 {
     if (Host.PasswordPromptOpen || Host.CloseGranted)
         return false;
-    if (!Password.PasswordVerifier) {
+    if (!Host.PasswordVerifier) {
         Host.CloseGranted = 1;
         return true;
     }
@@ -238,7 +244,9 @@ int RunSaverWindow(HWND parent)
     windowClass.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = HostWindowProc;
     windowClass.hInstance = Host.SaverInstance;
-    windowClass.hIcon = LoadIconA(Host.SaverInstance, MAKEINTRESOURCEA(100));
+    // No icon: the host window has no caption and no task-bar button to show one. (The program's
+    // only icon group is "SSAVERICON" of the settings dialog; resource 100 is the warranty text.)
+    windowClass.hIcon = nullptr;
     windowClass.hCursor = nullptr;
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kHostClass;

@@ -1,4 +1,4 @@
-#include "self_delete.h"
+#include "self_delete_win.h"
 
 #include <windows.h>
 
@@ -17,15 +17,15 @@ bool IsOemLeadByte(unsigned char byte) { return IsDBCSLeadByteEx(CP_OEMCP, byte)
 
 void LaunchSelfDelete()
 {
-    const HANDLE batch = CreateFileA(SelfDeleteBatchPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const HANDLE batch = CreateFileA(kSelfDeleteBatchPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (batch == INVALID_HANDLE_VALUE)
         return;
 
     // The command processor reads batch files in the OEM code page.
-    char exePath[LogLineSize];
+    char exePath[kPathSize];
     const DWORD exeLength = GetModuleFileNameA(nullptr, exePath, sizeof(exePath));
-    char text[SelfDeleteBatchSize];
+    char text[kSelfDeleteBatchSize];
     int length = -1;
     if (exeLength != 0 && exeLength < sizeof(exePath)) {
         exePath[exeLength] = '\0';
@@ -34,7 +34,7 @@ void LaunchSelfDelete()
     }
     if (length < 0) {  // an empty batch must not be left behind
         CloseHandle(batch);
-        DeleteFileA(SelfDeleteBatchPath);
+        DeleteFileA(kSelfDeleteBatchPath);
         return;
     }
     DWORD written = 0;

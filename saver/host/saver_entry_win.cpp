@@ -1,13 +1,21 @@
 // The program entry: the command-line tail, the mode and its exit code, inside one fault frame.
 #include <windows.h>
 
-#include "../settings/settings_dialog.h"
-#include "host_state.h"
+#include "host_state_win.h"
+#include "host_window_win.h"
 #include "mode_selection.h"
-
-HostState Host;
+#include "password_win.h"
+#include "settings_dialog_win.h"
+#include "settings_resources.h"
 
 namespace {
+
+// A 32-bit handle value from the command line as a window handle (sign-extended, as the platform
+// widens handles on 64-bit Windows).
+HWND WindowFromValue(uint32_t value)
+{
+    return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(value)));
+}
 
 const char* StepCharacter(const char* text)
 {
@@ -30,6 +38,12 @@ HWND OwnerOrForeground(uint32_t value)
     if (!owner || !IsWindow(owner))
         owner = GetForegroundWindow();
     return owner;
+}
+
+int ShowSettingsDialog(HWND owner)
+{
+    return static_cast<int>(DialogBoxParamA(Host.SaverInstance, MAKEINTRESOURCEA(IDD_SETTINGS),
+                                            owner, ScreenSaverConfigureDialog, 0));
 }
 
 int RunMode(const char* tail)
@@ -70,14 +84,6 @@ LONG WINAPI SaverFaultFilter(EXCEPTION_POINTERS* fault)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-}  // namespace
-
-int ShowSettingsDialog(HWND owner)
-{
-    return static_cast<int>(DialogBoxParamA(Host.SaverInstance, MAKEINTRESOURCEA(2003), owner,
-                                            ScreenSaverConfigureDialog, 0));
-}
-
 int SaverMain(HINSTANCE instance, const char* tail)
 {
     Host.SaverInstance = instance;
@@ -88,11 +94,13 @@ int SaverMain(HINSTANCE instance, const char* tail)
     return result;
 }
 
-void SaverEntry()
+[[noreturn]] void SaverEntry()
 {
     const char* tail = SkipProgramName(GetCommandLineA(), StepCharacter);
     ExitProcess(static_cast<UINT>(SaverMain(GetModuleHandleA(nullptr), tail)));
 }
+
+}  // namespace
 
 // The start-up code's arguments are not used: SaverEntry reads the command line itself.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)

@@ -3,14 +3,14 @@
 // window has no focus and brings it back a second after the focus returns.
 #include <windows.h>
 
-#include <cstring>
-#include <string>
+#include "saver_procedure_win.h"
 
-#include "../scene/scene_window.h"
 #include "close_rules.h"
-#include "host_state.h"
+#include "data_folder_win.h"
+#include "host_state_win.h"
+#include "host_window_win.h"
+#include "scene_window_win.h"
 #include "show_file.h"
-#include "showdata_win.h"
 
 namespace {
 
@@ -20,24 +20,9 @@ const UINT kBannerPeriodMs = 200;
 const UINT_PTR kSceneRetryTimer = 7;
 const UINT kSceneRetryMs = 1000;
 
-struct SaverProcState {
-    RECT SaverRect = {0, 0, 0, 0};
-    char BannerText[kBannerTextSize + 1] = {};
-    int BannerHeight = 0;
-    int BannerSpan = 0;
-    int BannerOffset = kBannerStartOffset;
-    HWND SceneWindow = nullptr;
-    UINT_PTR SceneRetryTimer = 0;
-    // The host window had a parent at its creation. Kept, because a preview whose parent is being
-    // destroyed may no longer see it at its own WM_DESTROY, and must still restore the activation.
-    bool ParentAtCreation = false;
-    char SaverDataDir[MAX_PATH] = {};   // from the show file's creation on: the show file's path
-};
-SaverProcState Saver;
-
 bool HasBanner()
 {
-    return Saver.BannerText[0] != '\0';
+    return Host.BannerText[0] != '\0';
 }
 
 bool IsPreview(HWND window)
@@ -67,31 +52,23 @@ HWND CreateSceneWindow(HWND host)
 {
     return CreateWindowExA(0, kSceneClass, "",
                            WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           0, 0, Saver.SaverRect.right, Saver.SaverRect.bottom, host, nullptr,
+                           0, 0, Host.SaverRect.right, Host.SaverRect.bottom, host, nullptr,
                            reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(host, GWLP_HINSTANCE)),
                            nullptr);
 }
 
-// Reads the banner of <SaverName>.dat in SaverDataDir; leaves the show file's path in the buffer.
-// The show is that of the module whose instance the host window has: the saver's, also when
-// another program runs the exported procedure in a window of its own.
+// Reads the banner of the show file. The show is that of the module whose instance the host window
+// has: the saver's, also when another program runs the exported procedure in a window of its own.
+// The scene window, made with the same instance, plays the same show.
 bool ReadShowBanner(HINSTANCE saver)
 {
-    Win32DataFolderPlatform platform(saver);
-    std::string saverName;
-    if (!FindSaverName(platform, saverName))
+    char showFilePath[kPathSize];
+    if (!FindShowFilePath(saver, showFilePath))
         return false;
-    FindSaverDataDir(Saver.SaverDataDir, saver);
-    if (Saver.SaverDataDir[0] == '\0')
-        return false;
-    const std::string path = std::string(Saver.SaverDataDir) + saverName + ".dat";
-    if (path.size() >= sizeof(Saver.SaverDataDir))
-        return false;   // the path would not fit the buffer: no show file to be found
-    std::memcpy(Saver.SaverDataDir, path.c_str(), path.size() + 1);
-    FileSource show(Saver.SaverDataDir);
+    FileSource show(showFilePath);
     if (!show.IsOpen())
         return false;
-    ReadBannerText(show, Saver.BannerText);
+    ReadBannerText(show, Host.BannerText);
     return true;
 }
 
@@ -100,27 +77,27 @@ void MeasureBanner()
     HWND desktop = GetDesktopWindow();
     HDC dc = GetDC(desktop);
     RECT measured = {0, 0, 0, 0};
-    Saver.BannerHeight = DrawTextA(dc, Saver.BannerText, -1, &measured,
+    Host.BannerHeight = DrawTextA(dc, Host.BannerText, -1, &measured,
                                    DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP |
                                        DT_EXTERNALLEADING);
-    Saver.BannerSpan = Saver.SaverRect.right + measured.right;
-    Saver.SaverRect.bottom -= Saver.BannerHeight;
+    Host.BannerSpan = Host.SaverRect.right + measured.right;
+    Host.SaverRect.bottom -= Host.BannerHeight;
     ReleaseDC(desktop, dc);
 }
 
 void DrawBannerStep()
 {
     HDC screen = GetDC(nullptr);
-    const BannerStep step = NextBannerStep(Saver.BannerOffset, Saver.BannerSpan);
-    Saver.BannerOffset = step.Offset;
+    const BannerStep step = NextBannerStep(Host.BannerOffset, Host.BannerSpan);
+    Host.BannerOffset = step.Offset;
     if (step.WipeStrip)
-        PatBlt(screen, 0, Saver.SaverRect.bottom, Saver.SaverRect.right, Saver.BannerHeight, BLACKNESS);
+        PatBlt(screen, 0, Host.SaverRect.bottom, Host.SaverRect.right, Host.BannerHeight, BLACKNESS);
     const COLORREF oldText = SetTextColor(screen, RGB(255, 255, 255));
     const COLORREF oldBack = SetBkColor(screen, RGB(0, 0, 0));
     const int oldMode = SetBkMode(screen, OPAQUE);
-    RECT line = {Saver.SaverRect.right + Saver.BannerOffset, Saver.SaverRect.bottom,
-                 Saver.SaverRect.right + Saver.BannerOffset, Saver.SaverRect.bottom};
-    DrawTextA(screen, Saver.BannerText, -1, &line,
+    RECT line = {Host.SaverRect.right + Host.BannerOffset, Host.SaverRect.bottom,
+                 Host.SaverRect.right + Host.BannerOffset, Host.SaverRect.bottom};
+    DrawTextA(screen, Host.BannerText, -1, &line,
               DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP | DT_EXTERNALLEADING);
     SetBkMode(screen, oldMode);
     SetBkColor(screen, oldBack);
@@ -132,20 +109,20 @@ void DrawBannerStep()
 
 LRESULT OnCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Saver.ParentAtCreation = IsPreview(window);
-    if (Saver.ParentAtCreation) {
-        GetClientRect(GetParent(window), &Saver.SaverRect);
+    Host.ParentAtCreation = IsPreview(window);
+    if (Host.ParentAtCreation) {
+        GetClientRect(GetParent(window), &Host.SaverRect);
         SetScreenSaverActive(FALSE);
     } else {
-        SetRect(&Saver.SaverRect, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        SetRect(&Host.SaverRect, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     }
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
     RegisterSceneClass(instance);
     if (!ReadShowBanner(instance))
         return -1;
-    if (HasBanner() && !Saver.ParentAtCreation)
+    if (HasBanner() && !Host.ParentAtCreation)
         MeasureBanner();
-    Saver.SceneWindow = CreateSceneWindow(window);
+    Host.SceneWindow = CreateSceneWindow(window);
     if (HasBanner())
         SetTimer(window, kBannerTimer, kBannerPeriodMs, nullptr);
     return SaverDefaultProc(window, message, wParam, lParam);
@@ -153,7 +130,7 @@ LRESULT OnCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT OnDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (Saver.ParentAtCreation)
+    if (Host.ParentAtCreation)
         SetScreenSaverActive(TRUE);
     if (HasBanner())
         KillTimer(window, kBannerTimer);
@@ -162,19 +139,19 @@ LRESULT OnDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT OnSetFocus(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Saver.SceneRetryTimer = SetTimer(window, kSceneRetryTimer, kSceneRetryMs, nullptr);
+    Host.SceneRetryTimer = SetTimer(window, kSceneRetryTimer, kSceneRetryMs, nullptr);
     return SaverDefaultProc(window, message, wParam, lParam);
 }
 
 LRESULT OnKillFocus(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (Saver.SceneRetryTimer != 0) {
+    if (Host.SceneRetryTimer != 0) {
         KillTimer(window, kSceneRetryTimer);
-        Saver.SceneRetryTimer = 0;
+        Host.SceneRetryTimer = 0;
     }
-    if (Saver.SceneWindow) {
-        DestroyWindow(Saver.SceneWindow);
-        Saver.SceneWindow = nullptr;
+    if (Host.SceneWindow) {
+        DestroyWindow(Host.SceneWindow);
+        Host.SceneWindow = nullptr;
     }
     return SaverDefaultProc(window, message, wParam, lParam);
 }
@@ -182,13 +159,13 @@ LRESULT OnKillFocus(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT OnTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (wParam == kBannerTimer && HasBanner()) {
-        if (Saver.BannerSpan != 0)
+        if (Host.BannerSpan != 0)
             DrawBannerStep();
     } else {
         KillTimer(window, kSceneRetryTimer);
-        Saver.SceneRetryTimer = 0;
-        if (!Saver.SceneWindow)
-            Saver.SceneWindow = CreateSceneWindow(window);
+        Host.SceneRetryTimer = 0;
+        if (!Host.SceneWindow)
+            Host.SceneWindow = CreateSceneWindow(window);
     }
     return SaverDefaultProc(window, message, wParam, lParam);
 }

@@ -2,9 +2,9 @@
 // screen-saver-running state, and the password change through "MPR.DLL".
 #include <windows.h>
 
-#include "host_state.h"
+#include "password_win.h"
 
-PasswordState Password;
+#include "host_state_win.h"
 
 namespace {
 
@@ -44,17 +44,17 @@ void LoadPasswordVerifier()
 {
     if (!Host.OnWin9xPlatform)
         return;
-    if (Password.PasswordModule)
+    if (Host.PasswordModule)
         UnloadPasswordVerifier();
     HKEY desktop = nullptr;
     if (RegOpenKeyA(HKEY_CURRENT_USER, "Control Panel\\Desktop", &desktop) != ERROR_SUCCESS)
         return;
     if (PasswordRequired(desktop)) {
-        Password.PasswordModule = LoadLibraryA("PASSWORD.CPL");
-        if (Password.PasswordModule) {
-            Password.PasswordVerifier =
-                LookUp<PasswordVerifierFunction>(Password.PasswordModule, "VerifyScreenSavePwd");
-            if (Password.PasswordVerifier)
+        Host.PasswordModule = LoadLibraryA("PASSWORD.CPL");
+        if (Host.PasswordModule) {
+            Host.PasswordVerifier =
+                LookUp<PasswordVerifierFunction>(Host.PasswordModule, "VerifyScreenSavePwd");
+            if (Host.PasswordVerifier)
                 SetSystemSaverRunning(true);
             else
                 UnloadPasswordVerifier();
@@ -65,12 +65,12 @@ void LoadPasswordVerifier()
 
 void UnloadPasswordVerifier()
 {
-    if (!Host.OnWin9xPlatform || !Password.PasswordModule)
+    if (!Host.OnWin9xPlatform || !Host.PasswordModule)
         return;
-    FreeLibrary(Password.PasswordModule);
-    Password.PasswordModule = nullptr;
-    if (Password.PasswordVerifier) {
-        Password.PasswordVerifier = nullptr;
+    FreeLibrary(Host.PasswordModule);
+    Host.PasswordModule = nullptr;
+    if (Host.PasswordVerifier) {
+        Host.PasswordVerifier = nullptr;
         SetSystemSaverRunning(false);
     }
 }

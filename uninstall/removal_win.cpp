@@ -5,19 +5,19 @@
 
 #include "command_line.h"
 #include "install_log.h"
-#include "self_delete.h"
+#include "self_delete_win.h"
 
 namespace {
 
-constexpr size_t TextSize = 1024;  // message texts and key paths
+constexpr size_t kTextSize = 1024;  // message texts and key paths
 
-const char UninstallListKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const char* const UninstallEntryValues[] = {
+// The values of the saver's uninstall entry (under kUninstallKey) and of the settings key
+// (kUninstallerSettingsKey), deleted in this order before the keys themselves.
+const char* const kUninstallEntryValues[] = {
     "DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
     "Publisher",   "VersionMajor",    "VersionMinor",
 };
-const char SettingsParentKey[] = "Software\\Tavrenic\\Made with Brisolde";
-const char* const SettingsValues[] = {"Sound", "Duration", "Resize"};
+const char* const kSettingsValues[] = {"Sound", "Duration", "Resize"};
 
 bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
 
@@ -62,7 +62,9 @@ void ShowError(const char* text)
     MessageBoxA(nullptr, text, "Error!!!", MB_OK);
 }
 
-int RefuseRemoval()  // Error A: nothing has been removed
+// The log is missing, unreadable or names no program: the box says "Program not removed", and
+// nothing has been removed.
+int RefuseRemoval()
 {
     ShowError("Program not removed");
     return 0;
@@ -76,7 +78,7 @@ void DeleteLoggedFiles(const char* logPath)
     if (log == INVALID_HANDLE_VALUE)
         return;
     HandleLogReader reader(log);
-    char line[LogLineSize];
+    char line[kPathSize];
     int result;
     while ((result = ReadLogLine(reader, line, sizeof(line))) != 0) {
         if (result > 0)
@@ -90,7 +92,7 @@ void DeleteLoggedFiles(const char* logPath)
 // do not count).
 bool FolderHasLeftovers(const char* folder)
 {
-    char pattern[MAX_PATH + 8];
+    char pattern[kPathSize + 8];
     wsprintfA(pattern, "%s\\*.*", folder);
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA(pattern, &found);
@@ -111,36 +113,36 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int)
 {
     const bool silent = ReadUninstallMode(arguments) == UninstallMode::Silent;
 
-    char exePath[LogLineSize];
+    char exePath[kPathSize];
     const DWORD exeLength = GetModuleFileNameA(nullptr, exePath, sizeof(exePath));
     if (exeLength == 0 || exeLength >= sizeof(exePath))
         return RefuseRemoval();
     exePath[exeLength] = '\0';
-    char logPath[LogLineSize];
+    char logPath[kPathSize];
     if (!MakeLogPath(exePath, IsAnsiLeadByte, logPath, sizeof(logPath)))
         return RefuseRemoval();
 
     const HANDLE log = OpenLog(logPath);
     if (log == INVALID_HANDLE_VALUE)
         return RefuseRemoval();
-    char firstLine[LogLineSize];
+    char firstLine[kPathSize];
     HandleLogReader reader(log);
     const int firstResult = ReadLogLine(reader, firstLine, sizeof(firstLine));
     CloseHandle(log);
     // A cut first line or one without a usable name is refused: an empty name would make both key
     // paths name their parent keys.
-    char programName[LogLineSize];
+    char programName[kPathSize];
     if (firstResult <= 0 || !DeriveProgramName(firstLine, IsAnsiLeadByte, programName, sizeof(programName)))
         return RefuseRemoval();
 
-    char text[TextSize];
+    char text[kTextSize];
     wsprintfA(text, "Are you sure you want to completely remove %s and all of its components?", programName);
     // Only a Yes goes on: a box that could not be shown is no consent.
     if (!silent && MessageBoxA(nullptr, text, "Confirm File Deletion", MB_YESNO) != IDYES)
         return 0;
 
-    char entryPath[TextSize];
-    wsprintfA(entryPath, "%s\\%s", UninstallListKey, programName);
+    char entryPath[kTextSize];
+    wsprintfA(entryPath, "%s\\%s", kUninstallKey, programName);
     HKEY entry = nullptr;
     const LONG rights = CreateKey(HKEY_LOCAL_MACHINE, entryPath, &entry);
     if (rights == ERROR_ACCESS_DENIED) {
@@ -152,12 +154,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int)
         RegCloseKey(entry);
 
     DeleteLoggedFiles(logPath);
-    RemoveKey(HKEY_LOCAL_MACHINE, entryPath, UninstallEntryValues);
-    char settingsPath[TextSize];
-    wsprintfA(settingsPath, "%s\\%s", SettingsParentKey, programName);
-    RemoveKey(HKEY_CURRENT_USER, settingsPath, SettingsValues);
+    RemoveKey(HKEY_LOCAL_MACHINE, entryPath, kUninstallEntryValues);
+    char settingsPath[kTextSize];
+    wsprintfA(settingsPath, "%s\\%s", kUninstallerSettingsKey, programName);
+    RemoveKey(HKEY_CURRENT_USER, settingsPath, kSettingsValues);
 
-    char folder[LogLineSize];
+    char folder[kPathSize];
     if (CopyFolderOfPath(exePath, IsAnsiLeadByte, folder, sizeof(folder)) && FolderHasLeftovers(folder)) {
         wsprintfA(text,
                   "Not all files associated with this program were deleted.  For a list of files that "

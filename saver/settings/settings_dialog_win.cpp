@@ -6,12 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "info_dialogs.h"
-#include "settings_dialog.h"
-#include "settings_key.h"
+#include "settings_dialog_win.h"
+
+#include "data_folder_win.h"
+#include "info_dialogs_win.h"
+#include "settings_key_win.h"
 #include "settings_resources.h"
 #include "show_file.h"
-#include "showdata_win.h"
 #include "song_search.h"
 #include "stored_caption.h"
 
@@ -19,9 +20,8 @@ namespace {
 
 // The dialog runs once per process.
 struct SettingsDialogState {
-    char ShowTitle[kShowTitleSize] = {};  // empty until the show file is read
-    char WebSiteUrl[MAX_PATH] = {};       // set once the show file has been opened
-    char SaverDataDir[MAX_PATH] = {};     // the data folder, then the show file, then the caption
+    char ShowTitle[kPathSize] = {};   // the show's title, naming SettingsKey; empty until it is read
+    char WebSiteUrl[kPathSize] = {};  // the maker's web page; set once the show file has been opened
 };
 
 SettingsDialogState Settings;
@@ -35,42 +35,29 @@ HINSTANCE InstanceOf(HWND window)
 // searched and leaves the box as it is.
 void ShowSoundBoxIfSongs(HWND dialog, const char* showFilePath)
 {
-    char pattern[kSongPathSize];
+    char pattern[kPathSize];
     if (!SongSearchPattern(showFilePath, pattern))
         return;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE)
+    if (MatchingFileNames(pattern).empty())
         ShowWindow(GetDlgItem(dialog, IDC_ENABLE_SOUND), SW_HIDE);
-    else
-        FindClose(search);
 }
 
 // "%s Screen Saver" with the title.
 void SetCaption(HWND dialog)
 {
-    char format[MAX_PATH] = {};
+    char format[kPathSize] = {};
     if (LoadStringA(InstanceOf(dialog), IDS_SETTINGS_CAPTION, format, sizeof format) <= 0)
         return;
-    std::snprintf(Settings.SaverDataDir, sizeof Settings.SaverDataDir, format, Settings.ShowTitle);
-    SetWindowTextA(dialog, Settings.SaverDataDir);
+    char caption[kPathSize];
+    std::snprintf(caption, sizeof caption, format, Settings.ShowTitle);
+    SetWindowTextA(dialog, caption);
 }
 
 // The stored sound choice; checked when there is none.
 void ShowSoundChoice(HWND dialog)
 {
-    UINT check = BST_CHECKED;
-    HKEY key;
-    const std::string path = SettingsKeyPath(Settings.ShowTitle);
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-        DWORD sound = 0;
-        DWORD size = sizeof sound;
-        if (RegQueryValueExA(key, kSoundValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(&sound),
-                             &size) == ERROR_SUCCESS)
-            check = sound;
-        RegCloseKey(key);
-    }
-    CheckDlgButton(dialog, IDC_ENABLE_SOUND, check);
+    Win32SettingsRegistry registry;
+    CheckDlgButton(dialog, IDC_ENABLE_SOUND, ReadSoundSetting(registry, Settings.ShowTitle));
 }
 
 void OnInitDialog(HWND dialog)
@@ -81,18 +68,10 @@ void OnInitDialog(HWND dialog)
 
     // The show of the module that holds the dialog: a program that loads the saver and runs its
     // exported dialog is not the saver.
-    const HMODULE saver = InstanceOf(dialog);
-    Win32DataFolderPlatform platform(saver);
-    std::string saverName;
-    if (!FindSaverName(platform, saverName))
+    char showFilePath[kPathSize];
+    if (!FindShowFilePath(InstanceOf(dialog), showFilePath))
         return;
-    if (FindSaverDataDir(Settings.SaverDataDir, saver)[0] == '\0')
-        return;
-    const std::string showFilePath = std::string(Settings.SaverDataDir) + saverName + ".dat";
-    if (showFilePath.size() >= sizeof Settings.SaverDataDir)
-        return;
-    std::memcpy(Settings.SaverDataDir, showFilePath.c_str(), showFilePath.size() + 1);
-    FileSource file(Settings.SaverDataDir);
+    FileSource file(showFilePath);
     if (!file.IsOpen())
         return;
     std::snprintf(Settings.WebSiteUrl, sizeof Settings.WebSiteUrl, "%s", KV_WEB_SITE_URL);
@@ -102,7 +81,7 @@ void OnInitDialog(HWND dialog)
     std::memcpy(Settings.ShowTitle, title.c_str(), title.size() + 1);
     SetDlgItemTextA(dialog, IDC_SHOW_TITLE, Settings.ShowTitle);
 
-    ShowSoundBoxIfSongs(dialog, Settings.SaverDataDir);
+    ShowSoundBoxIfSongs(dialog, showFilePath);
     SetCaption(dialog);
     ShowSoundChoice(dialog);
     SetDlgItemTextA(dialog, IDC_SHOW_DESCRIPTION, texts.Description.c_str());

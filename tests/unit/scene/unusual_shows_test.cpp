@@ -1,4 +1,6 @@
-// Shows whose settings fall outside what the scene's tables and positions cover.
+// Shows the scene must still play: settings outside what its tables and positions cover, a book
+// without pictures or with one, entries without a picture, pictures that cannot become textures,
+// and a show longer than the picture order.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,7 +12,7 @@
 
 namespace {
 
-TEST(OpenCases, HeaderIsMadeSafeForTheTables)
+TEST(UnusualShows, HeaderIsMadeSafeForTheTables)
 {
     struct Case {
         int8_t FaceCount;
@@ -43,7 +45,7 @@ TEST(OpenCases, HeaderIsMadeSafeForTheTables)
     }
 }
 
-TEST(OpenCases, BookWithoutPicturesTurnsBlankPagesOnceAndStays)
+TEST(UnusualShows, BookWithoutPicturesTurnsBlankPagesOnceAndStays)
 {
     FakeScenePlatform platform;
     SceneState state;
@@ -66,7 +68,7 @@ TEST(OpenCases, BookWithoutPicturesTurnsBlankPagesOnceAndStays)
     EXPECT_TRUE(platform.Faults.empty()) << platform.Faults.front();
 }
 
-TEST(OpenCases, CoverAsTheOnlyPictureStaysOnItsLastSpread)
+TEST(UnusualShows, CoverAsTheOnlyPictureStaysOnItsLastSpread)
 {
     FakeScenePlatform platform;
     platform.Table = {900};
@@ -96,7 +98,7 @@ TEST(OpenCases, CoverAsTheOnlyPictureStaysOnItsLastSpread)
     EXPECT_TRUE(platform.Textures.empty());
 }
 
-TEST(OpenCases, NegativePauseEndsAtTheNextTimerOpportunity)
+TEST(UnusualShows, NegativePauseEndsAtTheNextTimerOpportunity)
 {
     ShowHeader header = BookHeader(3);
     header.PauseSeconds = -20;
@@ -106,7 +108,7 @@ TEST(OpenCases, NegativePauseEndsAtTheNextTimerOpportunity)
     EXPECT_EQ(PausePeriod(header), 127000u);
 }
 
-TEST(OpenCases, FaceCountAboveSixIsTheCube)
+TEST(UnusualShows, FaceCountAboveSixIsTheCube)
 {
     FakeScenePlatform platform;
     platform.Table = PictureTableOf(10);
@@ -121,7 +123,7 @@ TEST(OpenCases, FaceCountAboveSixIsTheCube)
     DestroyScene(state, platform);
 }
 
-TEST(OpenCases, OtherFaceCountsSpinTheBookPage)
+TEST(UnusualShows, OtherFaceCountsSpinTheBookPage)
 {
     struct Case {
         int8_t FaceCount;
@@ -146,7 +148,7 @@ TEST(OpenCases, OtherFaceCountsSpinTheBookPage)
     }
 }
 
-TEST(OpenCases, TextureImageOrObjectThatCannotBeMadeLeavesTheSlotEmpty)
+TEST(UnusualShows, TextureImageOrObjectThatCannotBeMadeLeavesTheSlotEmpty)
 {
     for (const bool objectFails : {false, true}) {
         SCOPED_TRACE(objectFails ? "no texture object" : "no texture image");
@@ -169,14 +171,12 @@ TEST(OpenCases, TextureImageOrObjectThatCannotBeMadeLeavesTheSlotEmpty)
     }
 }
 
-TEST(OpenCases, BookEntriesWithoutAPictureAreNotDecoded)
+TEST(UnusualShows, BookEntriesWithoutAPictureAreNotDecoded)
 {
     FakeScenePlatform platform;
     platform.Table = {0, -7, 300};
-    ShowHeader header = BookHeader(3);
-    header.KeepOrder = 1;
     SceneState state;
-    CreateScene(state, platform, header);
+    CreateScene(state, platform, TableOrderBookHeader(3));
     EXPECT_EQ(platform.Decoded, (std::vector<int32_t>{300}));
     EXPECT_EQ(platform.ListShows[kTurningList],
               (std::vector<int32_t>{kShowsUntextured, kShowsUntextured}));
@@ -184,14 +184,11 @@ TEST(OpenCases, BookEntriesWithoutAPictureAreNotDecoded)
     DestroyScene(state, platform);
 }
 
-TEST(OpenCases, OrderIndexStaysInRangeOnAVeryLongShow)
+TEST(UnusualShows, OrderIndexStaysInRangeOnAVeryLongShow)
 {
     FakeScenePlatform platform;
-    platform.Table = PictureTableOf(5);
-    ShowHeader header = BookHeader(5);
-    header.KeepOrder = 1;
     SceneState state;
-    CreateScene(state, platform, header);
+    CreateBookInTableOrder(state, platform, 5);
 
     // Fold point: the next index 2^30 is brought back to 2^30 mod 5 + 5 = 9, the same positions.
     const int32_t base = (1 << 30) - 2;

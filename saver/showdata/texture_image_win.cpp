@@ -1,5 +1,5 @@
 #include "bitmap_file.h"
-#include "showdata_win.h"
+#include "texture_image_win.h"
 
 int PrepareTextureImage(HWND window, ScenePicture* picture, int32_t side, HBITMAP* bitmap,
                         void** texels, HPALETTE scenePalette)

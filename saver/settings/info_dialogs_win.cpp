@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "info_dialogs.h"
+#include "info_dialogs_win.h"
 #include "settings_resources.h"
 
 #ifndef _WIN64

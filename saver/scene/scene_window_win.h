@@ -1,0 +1,29 @@
+// The scene window (class "3DOpenGLWnd"): the OpenGL child of the host window.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+#include "byte_source.h"
+#include "scene_state.h"
+
+LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Posted to the scene window when a picture of the next spread is ready (wParam: its spread slot).
+constexpr UINT kPreparedPictureMessage = WM_APP + 1;
+
+struct SpreadWorker;
+
+// Everything one scene window holds: the scene's state record and what the window needs while it
+// works on it. Kept in the window's GWLP_USERDATA from creation to WM_NCDESTROY.
+struct SceneWindowState {
+    SceneState Scene;                 // the scene: settings, order, slots, angles, handles
+    HWND Window = nullptr;            // the scene window itself
+    HDC Dc = nullptr;                 // the window's device context while the context is current
+    ByteSource* ShowFile = nullptr;   // open from creation until the first pictures are loaded
+    uint64_t PictureTableOffset = 0;  // where the show file's picture table starts
+    SpreadWorker* Worker = nullptr;   // the book's next spread while it is prepared
+};
+
+// The state of a scene window; null before its creation and after its destruction.
+SceneWindowState* SceneWindowStateOf(HWND window);
