@@ -452,9 +452,11 @@ KV_CASE(a_title_too_long_for_a_key_still_carries_the_sound_choice_to_the_saver)
                 HWND scene = hosttest::SceneOf(host);
                 return scene ? FindWindowExA(scene, nullptr, "ListBox", "For Songs") : nullptr;
             };
+            // The scene first (its creation decodes the pictures and sets up the rendering
+            // context), so that a list that never comes is not a scene that never came.
+            CHECK(PumpUntil([&] { return hosttest::SceneOf(host) != nullptr; }, 8000));
             const bool listed = PumpUntil([&] { return songList() != nullptr; }, expected ? 5000 : 1500);
             CHECK_EQ(listed, expected == 1);
-            CHECK(PumpUntil([&] { return hosttest::SceneOf(host) != nullptr; }, 3000));
             run.Kill();
         }
     }
