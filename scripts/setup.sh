@@ -185,10 +185,20 @@ configure_wine() {
 
 # The library links against the installed ntdll.so and win32u.so of the same version, which make
 # takes as they are (-o) instead of building them.
+# Wine's makefile has two bison rules per grammar, one for the .tab.h and one for the .tab.c, and
+# each writes both files: in a parallel build the second run rewrites the header while a scanner
+# that includes it is being compiled ("unterminated #ifndef"). So the tools' grammars are made first,
+# one at a time, and each .tab.c is then left newer than its header, so that the parallel build
+# runs bison no more.
 make_x11_driver() {
   cd "$1"
   cp "$WINE_UNIX_DIR/ntdll.so" dlls/ntdll/ntdll.so
   cp "$WINE_UNIX_DIR/win32u.so" dlls/win32u/win32u.so
+  local grammars
+  grammars=$(sed -n 's/^\(tools\/[^ :]*\.tab\.c\):.*/\1/p' Makefile)
+  [ -n "$grammars" ] || { echo "no grammar of Wine's tools found in the Makefile" >&2; return 1; }
+  # shellcheck disable=SC2086
+  make -j1 $grammars && touch $grammars || return 1
   make -j"$(nproc)" -o dlls/ntdll/ntdll.so -o dlls/win32u/win32u.so dlls/winex11.drv/winex11.so
 }
 
