@@ -36,6 +36,14 @@ if [ "${1:-}" = "--in-session" ]; then
   start_full_screen "$saver_name" 30
   say "playing; a sample for each of $minutes minutes"
 
+  # saver_alive_in MINUTE: fails with the saver's exit code when it has ended.
+  saver_alive_in() {
+    kill -0 "$saver_pid" 2>/dev/null && return 0
+    local code=0
+    wait "$saver_pid" || code=$?
+    fail "the saver ended in minute $1 (exit code $code)"
+  }
+
   start=$(date +%s)
   for minute in $(seq 1 "$minutes"); do
     # The figures swing with the book's reload cycle (a turn, the pause, four decodes of some
@@ -44,9 +52,19 @@ if [ "${1:-}" = "--in-session" ]; then
     # leak raises. Temporary files: the most seen in the minute.
     readings=""
     while [ "$(date +%s)" -lt $((start + minute * 60)) ]; do
-      kill -0 "$saver_pid" 2>/dev/null || fail "the saver ended in minute $minute"
-      readings+=$(cd "$WINEPREFIX/drive_c" && "$WINE" 'C:\process_sample.exe' "$saver_name.scr" | tr -d '\r') ||
-        fail "could not sample the saver in minute $minute"
+      saver_alive_in "$minute"
+      # A sample can fail while the saver ends under it: then the saver's own end is the news.
+      reading=""
+      for _ in 1 2 3; do
+        reading=$(cd "$WINEPREFIX/drive_c" && "$WINE" 'C:\process_sample.exe' "$saver_name.scr" | tr -d '\r') &&
+          break
+        reading=""
+        say "minute $minute: a sample failed; trying again"
+        sleep 1
+        saver_alive_in "$minute"
+      done
+      [ -n "$reading" ] || fail "could not sample the saver in minute $minute (it still runs)"
+      readings+=$reading
       files=$(find "$temp" -maxdepth 1 -type f -printf '%f\n' | sort | tr '\n' ' ')
       count=$(find "$temp" -maxdepth 1 -type f | wc -l)
       readings+=$'\n'"TempFiles=$count Names=${files% }"$'\n'
