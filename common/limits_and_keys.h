@@ -2,10 +2,15 @@
 // <windows.h>.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 // Paths, and the texts kept with them (ShowTitle, the lines of the install log), are held in
 // buffers of this size: at most 259 characters and a terminator. It is the platform's MAX_PATH.
 constexpr size_t kPathSize = 260;
+
+// The most pictures a show plays: the entries of the scene's picture order. A longer table would
+// lose pictures.
+constexpr int32_t kMaxPictureCount = 1024;
 
 // The machine's list of installed programs, under HKEY_LOCAL_MACHINE. An installed saver's entry
 // is the key named by its SaverName below it; the entry's "InstallLocation" is the saver's data

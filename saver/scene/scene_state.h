@@ -8,7 +8,6 @@
 #include "show_file.h"
 
 constexpr int kSlotCount = 6;
-constexpr int32_t kMaxPictureCount = 1024;  // entries PictureOrder can hold
 
 // Window timers of the scene window.
 constexpr unsigned kAnimationTimer = 1;

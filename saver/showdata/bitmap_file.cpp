@@ -250,3 +250,9 @@ size_t PackedBitmapSize(const void* packed)
     const uint8_t* bytes = static_cast<const uint8_t*>(packed);
     return PackedBitmapBitsOffset(packed) + GetU32(bytes + kInfoImageSizeAt);
 }
+
+bool RgbPictureFits(uint64_t width, uint64_t height)
+{
+    const uint64_t rowBytes = (width * 3 + 3) / 4 * 4;
+    return kInfoHeaderSize + rowBytes * height <= kMostPictureBytes;
+}

@@ -12,6 +12,10 @@
 // converts can be loaded.
 constexpr uint64_t kMostPictureBytes = uint64_t(256) << 20;
 
+// Whether a 24-bit picture of this size, as the JPEG conversion writes it (info header, rows padded
+// to 4 bytes), is within kMostPictureBytes.
+bool RgbPictureFits(uint64_t width, uint64_t height);
+
 // Where picture blocks come from: global memory on Windows, the C heap natively.
 class PictureMemory {
 public:

@@ -175,8 +175,7 @@ bool ChooseOutputFormat(j_decompress_ptr decoder)
     jpeg_calc_output_dimensions(decoder);
     if (decoder->output_components != kBytesPerPixel)
         return false;
-    const uint64_t rowWidth = (uint64_t(decoder->output_width) * kBytesPerPixel + 3) / 4 * 4;
-    return kInfoHeaderSize + rowWidth * decoder->output_height <= kMostPictureBytes;
+    return RgbPictureFits(decoder->output_width, decoder->output_height);
 }
 
 // The writer for the decoder's picture, or nullptr when the picture does not fit a 24-bit bitmap

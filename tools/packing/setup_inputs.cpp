@@ -157,7 +157,6 @@ bool ReadJpegSize(std::FILE* file, int32_t offset, uint32_t* width, uint32_t* he
 // be larger than its bitmap loader takes.
 constexpr int32_t kLargestScreenWidth = 3840;
 constexpr int32_t kLargestScreenHeight = 2160;
-constexpr uint64_t kInfoHeaderBytes = 40;
 
 bool SaverDecodes(uint32_t width, uint32_t height)
 {
@@ -166,8 +165,7 @@ bool SaverDecodes(uint32_t width, uint32_t height)
     const uint32_t reduction = uint32_t(PictureReduction(int32_t(width), int32_t(height), side));
     const uint64_t decodedWidth = (uint64_t(width) + reduction - 1) / reduction;
     const uint64_t decodedHeight = (uint64_t(height) + reduction - 1) / reduction;
-    const uint64_t rowBytes = (decodedWidth * 3 + 3) / 4 * 4;
-    return kInfoHeaderBytes + rowBytes * decodedHeight <= kMostPictureBytes;
+    return RgbPictureFits(decodedWidth, decodedHeight);
 }
 
 bool CheckPictures(std::FILE* file, const std::string& path, uint64_t size, ByteSource& source,

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "limits_and_keys.h"
+
 // The longest saver name, in bytes of the ANSI code page. With it the longest default path,
 // "C:\Program Files (x86)\<name>\<name>.dat", stays well inside the 259 characters that the saver
 // and the uninstaller hold a path in.
@@ -12,8 +14,7 @@ constexpr size_t kLongestSaverName = 100;
 constexpr size_t kLongestPublisher = 200;
 // Songs are installed as juk00001.* to juk99999.*.
 constexpr size_t kMostSongs = 99999;
-// The saver's picture order holds this many entries; a longer table would lose pictures.
-constexpr int32_t kMostShowPictures = 1024;
+constexpr int32_t kMostShowPictures = kMaxPictureCount;
 
 // UTF-8 text as Windows-1252 bytes. False, with `error` naming the first character that does not
 // fit (or saying that the text is not UTF-8), otherwise.

@@ -9,7 +9,7 @@
 namespace {
 
 // Paths the saver and the uninstaller hold have at most this many characters.
-constexpr size_t kLongestPath = 259;
+constexpr size_t kLongestPath = kPathSize - 1;
 
 // The uninstall entry's key path up to the saver's name.
 const std::string kUninstallEntryPrefix = std::string(kUninstallKey) + "\\";
