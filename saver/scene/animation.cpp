@@ -110,7 +110,7 @@ void SwapInNextSpread(SceneState& state, ScenePlatform& platform)
 void FinishPause(SceneState& state, ScenePlatform& platform)
 {
     state.Next.PauseOver = false;
-    if (state.Header.CoverFirst != 0 && state.OrderIndex == 0)
+    if (CoverDropsAtPauseEnd(state))
         DropCover(state);
     // An order with no pictures left (none in the show, or only the cover) has no next spread:
     // the book stays on the spread it shows, with no timer running.
@@ -339,18 +339,14 @@ bool NextSpreadOffsets(const SceneState& state, int32_t (&offsets)[kSpreadSlots]
 {
     // The order is drawn once, at creation; only the cover, dropped at the end of the first
     // pause, changes it.
-    const bool dropCover = state.Header.CoverFirst != 0 && state.OrderIndex == 0;
+    const bool dropCover = CoverDropsAtPauseEnd(state);
     const int32_t first = dropCover ? 1 : 0;
     const int64_t count = int64_t(ClampPictureCount(state.PictureCount)) - first;
     if (count <= 0)
         return false;
     const int64_t base = dropCover ? -1 : state.OrderIndex;
-    for (int k = 0; k < kSpreadSlots; ++k) {
-        int64_t at = (base + k + 1) % count;
-        if (at < 0)
-            at += count;
-        offsets[k] = state.PictureOrder[first + at];
-    }
+    for (int k = 0; k < kSpreadSlots; ++k)
+        offsets[k] = OrderEntryAt(state.PictureOrder + first, count, base + k + 1);
     return true;
 }
 

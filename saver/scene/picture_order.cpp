@@ -29,13 +29,17 @@ void BuildPictureOrder(SceneState& state, ScenePlatform& platform)
 
 int32_t PictureAt(const SceneState& state, int64_t position)
 {
-    const int64_t count = state.PictureCount;
+    return OrderEntryAt(state.PictureOrder, state.PictureCount, position);
+}
+
+int32_t OrderEntryAt(const int32_t* order, int64_t count, int64_t position)
+{
     if (count <= 0 || count > kMaxPictureCount)
         return 0;
     int64_t at = position % count;
     if (at < 0)
         at += count;
-    return state.PictureOrder[at];
+    return order[at];
 }
 
 void DropCover(SceneState& state)
@@ -46,4 +50,9 @@ void DropCover(SceneState& state)
         state.PictureOrder[i - 1] = state.PictureOrder[i];
     state.PictureCount -= 1;
     state.OrderIndex = -1;
+}
+
+bool CoverDropsAtPauseEnd(const SceneState& state)
+{
+    return state.Header.CoverFirst != 0 && state.OrderIndex == 0;
 }

@@ -19,7 +19,12 @@ void BuildPictureOrder(SceneState& state, ScenePlatform& platform);
 // P(x): the entry of PictureOrder at position x modulo PictureCount; 0 (no picture) when the
 // order is empty.
 int32_t PictureAt(const SceneState& state, int64_t position);
+// The same over any order of `count` entries (0 when it has none or more than kMaxPictureCount).
+int32_t OrderEntryAt(const int32_t* order, int64_t count, int64_t position);
 
 // Drops the cover: every entry moves one place towards the front, PictureCount decreases by one
 // and OrderIndex becomes -1.
 void DropCover(SceneState& state);
+// Whether the end of the coming pause drops the cover: the show has one and the book still shows
+// the spread it opened on.
+bool CoverDropsAtPauseEnd(const SceneState& state);

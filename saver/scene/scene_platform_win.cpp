@@ -132,7 +132,7 @@ void Win32ScenePlatform::UploadTexture(PictureSlot& slot)
     }
     slot.TextureName = name;
     // The image lives in the texture object now.
-    DeleteObject(static_cast<HBITMAP>(slot.TextureBitmap));
+    DeleteTextureBitmap(slot.TextureBitmap);
     slot.TextureBitmap = nullptr;
     slot.Texels = nullptr;
 }

@@ -21,6 +21,14 @@ int32_t PowerOfTwoNotAbove(int32_t value)
     return side;
 }
 
+// A GL limit as a usable side: one that is not a power of two is taken down to one, so that a side
+// within it always is a power of two; an unknown limit (0 or below) is the smallest every
+// implementation supports.
+int32_t UsableLimit(int32_t limit)
+{
+    return PowerOfTwoNotAbove(limit > 0 ? limit : kSmallestTextureLimit);
+}
+
 }  // namespace
 
 int32_t TextureSide(int32_t width, int32_t height, int32_t limit)
@@ -39,9 +47,7 @@ int32_t TextureSide(int32_t width, int32_t height, int32_t limit)
     }
     int32_t side = int32_t(1) << (halvings - 1);
 
-    // A limit that is not a power of two is taken down to one, so that the side always is a power
-    // of two.
-    const int32_t powerLimit = PowerOfTwoNotAbove(limit > 0 ? limit : kSmallestTextureLimit);
+    const int32_t powerLimit = UsableLimit(limit);
     if (side >= powerLimit)
         side = powerLimit;
     return side;
@@ -58,8 +64,7 @@ int32_t WindowTextureLimit(int32_t width, int32_t height)
 
 int32_t ContextTextureLimit(int32_t limit, int32_t maxTextureSize)
 {
-    const int32_t context =
-        PowerOfTwoNotAbove(maxTextureSize > 0 ? maxTextureSize : kSmallestTextureLimit);
+    const int32_t context = UsableLimit(maxTextureSize);
     return limit > 0 ? std::min(limit, context) : context;
 }
 
