@@ -166,12 +166,6 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string BaseName(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string AbsolutePath(const std::string& path)
 {
     char* resolved = realpath(path.c_str(), nullptr);
@@ -412,8 +406,7 @@ int Build(const BuildInputs& inputs)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGHUP, OnSignal);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvpack-XXXXXX";
+    std::string pattern = TemporaryFolder() + "/kvpack-XXXXXX";
     if (!mkdtemp(&pattern[0]))
         return ReportError(kTool, "cannot make a build folder " + pattern + ": " + std::strerror(errno),
                            kBuildFailedExit);
@@ -438,7 +431,7 @@ int Build(const BuildInputs& inputs)
     spec.SaverFile = "saver.scr";
     spec.UninstallerFile = "uninstall.exe";
     spec.ShowFile = "show.dat";
-    spec.OutFile = AbsolutePath(FolderOf(temporaryOut)) + "/" + BaseName(temporaryOut);
+    spec.OutFile = AbsolutePath(temporaryOut);
 
     bool linked = LinkInput(inputs.Saver.Saver, spec.SaverFile, &error) &&
                   LinkInput(inputs.Saver.Uninstaller, spec.UninstallerFile, &error) &&

@@ -72,23 +72,6 @@ bool FileSize(const std::string& path, uint64_t* size, std::string* error)
     return true;
 }
 
-std::string TemporaryFolder()
-{
-#ifdef _WIN32
-    const char* const names[] = {"TEMP", "TMP"};
-    const char* fallback = ".";
-#else
-    const char* const names[] = {"TMPDIR"};
-    const char* fallback = "/tmp";
-#endif
-    for (const char* name : names) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return value;
-    }
-    return fallback;
-}
-
 // Decodes the stream at `offset` as the saver does, through a bitmap file, and says what came out:
 // "WxH", or "undecodable".
 std::string DecodePicture(const std::string& showPath, int32_t offset, std::string* error)

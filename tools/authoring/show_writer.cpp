@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -231,6 +232,23 @@ bool MoveIntoPlace(const std::string& temporary, const std::string& path, bool o
     }
     return SetError(error, Describe(path, linkError));
 #endif
+}
+
+std::string TemporaryFolder()
+{
+#ifdef _WIN32
+    const char* const names[] = {"TEMP", "TMP"};
+    const char* fallback = ".";
+#else
+    const char* const names[] = {"TMPDIR"};
+    const char* fallback = "/tmp";
+#endif
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return value;
+    }
+    return fallback;
 }
 
 std::FILE* CreateUniqueFile(const std::string& stem, const std::string& suffix,

@@ -44,6 +44,10 @@ bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes,
 bool MoveIntoPlace(const std::string& temporary, const std::string& path, bool overwrite,
                    std::string* error);
 
+// The folder for temporary files: TMPDIR (TEMP or TMP on Windows), else /tmp (the current folder on
+// Windows).
+std::string TemporaryFolder();
+
 // Creates and opens (binary, for writing) a new file named `stem`, a number and `suffix`, never one
 // that exists already. Returns the open file and its name, or nullptr with `error` set.
 std::FILE* CreateUniqueFile(const std::string& stem, const std::string& suffix,
