@@ -2,8 +2,9 @@
 // messages a window would get, each followed by the paint plan: the running timer's, and the
 // worker's notices as the pictures of the book's next spread become ready, early or late, in an
 // order the input chooses. Pictures that do not decode and texture images that cannot be made
-// come from the input too. The recording platform of the unit tests reports GL work outside a current context and
-// translucent uploads; at the end every picture and texture image is released and no timer runs.
+// come from the input too. The recording platform of the unit tests reports GL work outside a
+// current context and translucent uploads; at the end every picture, texture image and texture
+// object is released, no preparation runs and no timer runs.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fake_scene_platform.h"
@@ -87,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DestroyScene(state, platform);
     FUZZ_CHECK(platform.Faults.empty());
     FUZZ_CHECK(platform.LivePictures == 0 && platform.LiveBitmaps == 0);
+    FUZZ_CHECK(platform.Textures.empty() && !platform.Preparing);
     FUZZ_CHECK(platform.RunningTimers.empty());
     return 0;
 }
