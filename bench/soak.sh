@@ -134,7 +134,7 @@ KELVANE_SCREEN=${KELVANE_SCREEN:-1024x768x24} nice -n 19 \
   scripts/wine-session.sh "$0" --in-session "$minutes" "$show" "$work/songs" "$samples"
 
 # ---- the figures ------------------------------------------------------------------------------
-awk -v minutes="$minutes" '
+awk '
   function field(name,   i, kv) {
     for (i = 2; i <= NF; ++i) { split($i, kv, "="); if (kv[1] == name) return kv[2] }
     return ""

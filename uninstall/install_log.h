@@ -5,9 +5,6 @@
 #include "limits_and_keys.h"
 #include "path_text.h"
 
-// Lines and paths are read into buffers of kPathSize bytes (at most 259 characters and a
-// terminator).
-
 // Where ReadLogLine gets its bytes from: one at a time, false at the end of the file or on a
 // failed read.
 struct LogReader {
