@@ -25,7 +25,7 @@ if [ -z "${WINE:-}" ]; then
     exit 1
   fi
   WINE=$mended/lib/wine/wine64
-  WINESERVER=$mended/lib/wine/wineserver64
+  WINESERVER=${WINESERVER:-$mended/lib/wine/wineserver64}
 fi
 export WINE
 export WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver64}
