@@ -52,22 +52,6 @@ void PutShowHeader(std::vector<uint8_t>& out, const ShowHeader& header, int32_t 
         PutInt8(out, header.*field.Member);
 }
 
-}  // namespace
-
-ShowHeader DistinctShowHeader()
-{
-    ShowHeader header;
-    header.FaceCount = 6;
-    // OrbitCopies, DistanceIndex, OrbitMain, OrbitStep, SpinStepX, SpinStepY, SpinStepZ, SlowTicks,
-    // KeepOrder, BookTilt, PauseSeconds, TurnStep, CoverFirst.
-    const int8_t values[kShowHeaderByteFieldCount] = {2, 3, 1, -5, 7, -8, 9, 1, 1, -30, 4, -6, 1};
-    for (size_t i = 0; i < kShowHeaderByteFieldCount; ++i)
-        header.*kShowHeaderByteFields[i].Member = values[i];
-    return header;
-}
-
-namespace {
-
 std::vector<uint8_t> Fail(std::string* error, const std::string& message)
 {
     if (error)
@@ -133,6 +117,18 @@ std::FILE* CreateExclusively(const std::string& path, int* errorNumber)
 }
 
 }  // namespace
+
+ShowHeader DistinctShowHeader()
+{
+    ShowHeader header;
+    header.FaceCount = 6;
+    // OrbitCopies, DistanceIndex, OrbitMain, OrbitStep, SpinStepX, SpinStepY, SpinStepZ, SlowTicks,
+    // KeepOrder, BookTilt, PauseSeconds, TurnStep, CoverFirst.
+    const int8_t values[kShowHeaderByteFieldCount] = {2, 3, 1, -5, 7, -8, 9, 1, 1, -30, 4, -6, 1};
+    for (size_t i = 0; i < kShowHeaderByteFieldCount; ++i)
+        header.*kShowHeaderByteFields[i].Member = values[i];
+    return header;
+}
 
 std::vector<uint8_t> BuildShowFile(const ShowSpec& spec, std::string* error)
 {
