@@ -120,6 +120,12 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, bool* ok)
     return bytes;
 }
 
+std::string ReadFileText(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 bool CopyFileTo(const std::string& from, const std::string& to)
 {
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;

@@ -93,6 +93,8 @@ bool FileExists(const std::string& path);       // a file or a folder
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteFileText(const std::string& path, const std::string& text);
 std::vector<uint8_t> ReadFileBytes(const std::string& path, bool* ok = nullptr);
+// The file's bytes as a string; empty when it cannot be read.
+std::string ReadFileText(const std::string& path);
 bool CopyFileTo(const std::string& from, const std::string& to);
 bool MakeDirs(const std::string& path);         // with every missing parent
 void RemoveTree(const std::string& path);
@@ -146,6 +148,10 @@ inline std::string UninstallKey(const std::string& saverName)
 {
     return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + saverName;
 }
+
+// The common application data folder, ending in a backslash: a saver that finds a folder of its
+// own name below it takes its show file from there first.
+const std::string kCommonData = "C:\\ProgramData\\Quorlane\\Vistrelle\\";
 
 // A show's settings key, whose "Sound" says whether its songs play (HKEY_CURRENT_USER).
 inline std::string SettingsKey(const std::string& showTitle)

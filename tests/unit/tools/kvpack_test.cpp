@@ -87,14 +87,6 @@ ShowSpec CardClaiming(uint16_t width, uint16_t height)
     return spec;
 }
 
-std::vector<uint8_t> Built(const ShowSpec& spec)
-{
-    std::string error;
-    std::vector<uint8_t> bytes = BuildShowFile(spec, &error);
-    EXPECT_FALSE(bytes.empty()) << error;
-    return bytes;
-}
-
 }  // namespace
 
 TEST(SaverName, FileNameRulesAndTheWesternCodePage)

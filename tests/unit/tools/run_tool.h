@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "show_writer.h"
 #include "test_files.h"
 
 struct Outcome {
@@ -26,6 +28,15 @@ inline std::string ReadText(const std::string& path)
 {
     const std::vector<uint8_t> bytes = ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// The bytes of a show file made from `spec`; a spec the writer refuses fails the test.
+inline std::vector<uint8_t> Built(const ShowSpec& spec)
+{
+    std::string error;
+    std::vector<uint8_t> bytes = BuildShowFile(spec, &error);
+    EXPECT_FALSE(bytes.empty()) << error;
+    return bytes;
 }
 
 // Runs KV_TOOLS_DIR/<tool> with `folder` as its working folder; `environment` ("NAME=value ...",

@@ -68,14 +68,6 @@ protected:
         return RunTool(folder_.Path(""), logs_, tool, args);
     }
 
-    std::vector<uint8_t> Built(const ShowSpec& spec)
-    {
-        std::string error;
-        std::vector<uint8_t> bytes = BuildShowFile(spec, &error);
-        EXPECT_FALSE(bytes.empty()) << error;
-        return bytes;
-    }
-
     ShowContents Contents(const std::string& name)
     {
         FileSource file(In(name).c_str());

@@ -6,8 +6,6 @@ using namespace kvtest;
 
 namespace {
 
-const std::string kCommonData = "C:\\ProgramData\\Quorlane\\Vistrelle\\";
-
 struct ProbeAnswer {
     std::string DataDir;
     std::string SaverName;

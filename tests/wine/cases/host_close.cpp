@@ -156,13 +156,6 @@ HWND CreatePreviewParent()
     return CreatePreviewPane("KvHostPreviewParent", ParentProc, 152, 112);
 }
 
-HWND WaitForPreview(HWND parent)
-{
-    HWND preview = nullptr;
-    WaitUntil([&] { return (preview = FindWindowExA(parent, nullptr, kHostClass, "Preview")) != nullptr; }, 10000);
-    return preview;
-}
-
 }  // namespace
 
 KV_CASE(preview_fills_its_parent_ignores_input_forwards_help_and_ends_with_the_parent)

@@ -38,12 +38,6 @@ private:
     HWND window_ = nullptr;
 };
 
-std::string ReadText(const std::string& path)
-{
-    const std::vector<uint8_t> bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 }  // namespace
 
 KV_CASE(invalid_command_lines_exit_with_minus_one_and_show_nothing)
@@ -127,7 +121,7 @@ KV_CASE(password_change_on_windows_9x_goes_through_the_provider_module)
     defaults.PreferOwnModule("mpr");
     REQUIRE(CopyFileTo(ProgramPath("host_fixtures\\MPR.DLL"), saver.Folder() + "MPR.DLL"));
     CHECK_EQ(RunSaver(saver, "/a " + owner.Number()), 0);
-    CHECK_EQ(ReadText(saver.Folder() + "mpr.log"), "change SCRSAVE " + owner.Number() + " 0 0\r\n");
+    CHECK_EQ(ReadFileText(saver.Folder() + "mpr.log"), "change SCRSAVE " + owner.Number() + " 0 0\r\n");
 
     // No valid owner given: the foreground window owns the change.
     DeleteFileA((saver.Folder() + "mpr.log").c_str());
@@ -135,7 +129,7 @@ KV_CASE(password_change_on_windows_9x_goes_through_the_provider_module)
     PumpMessages(100);
     const std::string foreground = std::to_string(reinterpret_cast<uintptr_t>(GetForegroundWindow()));
     CHECK_EQ(RunSaver(saver, "/a 77777777"), 0);
-    CHECK_EQ(ReadText(saver.Folder() + "mpr.log"), "change SCRSAVE " + foreground + " 0 0\r\n");
+    CHECK_EQ(ReadFileText(saver.Folder() + "mpr.log"), "change SCRSAVE " + foreground + " 0 0\r\n");
 }
 
 KV_CASE(a_second_full_screen_start_brings_the_first_forward_and_exits_with_zero)

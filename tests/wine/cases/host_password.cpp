@@ -72,8 +72,7 @@ struct ProtectedSaver {
     }
     std::string Log() const
     {
-        const std::vector<uint8_t> bytes = ReadFileBytes(Saver.Folder() + "password.log");
-        return std::string(bytes.begin(), bytes.end());
+        return ReadFileText(Saver.Folder() + "password.log");
     }
 };
 
@@ -205,9 +204,8 @@ KV_CASE(a_preview_never_loads_the_verifier)
     Process run;
     REQUIRE(run.Start(saver.Saver.Command("/p " + HandleText(parent)),
                       saver.Saver.Folder()));
-    HWND preview = nullptr;
-    REQUIRE(WaitUntil([&] { return (preview = FindWindowExA(parent, nullptr, kHostClass, "Preview")) != nullptr; },
-                      10000));
+    HWND preview = WaitForPreview(parent);
+    REQUIRE(preview);
     PostMessageA(preview, WM_CLOSE, 0, 0);   // a close from elsewhere ends a preview at once
     CHECK(WaitUntil([&] { return !run.Running(); }, 3000));   // pumping: the pane hears of it
     DWORD code = 1;

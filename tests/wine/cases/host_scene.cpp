@@ -8,14 +8,6 @@ using namespace hosttest;
 
 namespace {
 
-RECT ClientInScreen(HWND window)
-{
-    RECT r;
-    GetClientRect(window, &r);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 bool IsBlack(uint32_t pixel) { return Near(pixel, {0, 0, 0}, 30); }
 
 // The leftmost column of the rows [top, bottom) that holds a white pixel; -1 when none does.

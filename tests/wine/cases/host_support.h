@@ -120,6 +120,16 @@ inline HWND WaitForHost(const Process& saver, DWORD timeoutMs = 10000)
     return WaitForWindow(kHostClass, "Screen Saver", saver.Id(), timeoutMs);
 }
 
+// The host window of a saver previewing in `parent` (a run of "/p <parent>"); null when it is not
+// there in time.
+inline HWND WaitForPreview(HWND parent, DWORD timeoutMs = 10000)
+{
+    HWND preview = nullptr;
+    WaitUntil([&] { return (preview = FindWindowExA(parent, nullptr, kHostClass, "Preview")) != nullptr; },
+              timeoutMs);
+    return preview;
+}
+
 // Starts "<name>.scr /s" and waits until its host window runs in front; then lets it settle.
 inline HWND StartInFront(Process& run, const InstalledSaver& saver, DWORD settleMs = 300)
 {
@@ -236,6 +246,15 @@ inline HWND CreatePreviewPane(const char* className, WNDPROC procedure, int widt
                                    "preview pane", frame);
     PumpMessages(100);
     return pane;
+}
+
+// Where a window's client area lies on the screen.
+inline RECT ClientInScreen(HWND window)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
 }
 
 inline std::string HandleText(HWND window)

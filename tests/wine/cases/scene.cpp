@@ -73,12 +73,6 @@ bool IsBackground(uint32_t pixel)
     return Near(pixel, kBlack, 12);
 }
 
-void SaveForLooking(const Screenshot& frame, const std::string& name)
-{
-    if (CaseFailed())
-        frame.SavePpm(CaseDir() + name + ".kept.ppm");
-}
-
 }  // namespace
 
 KV_CASE(card_shows_its_pictures_the_right_way_up_on_both_sides)
@@ -124,8 +118,8 @@ KV_CASE(card_shows_its_pictures_the_right_way_up_on_both_sides)
         }
         CheckPicture(backFrame, 0, 0, -12, 2, row.Back, "back");
         Probe(frontFrame, Project(3, 0, -12), kBlack, "beside the card");
-        SaveForLooking(frontFrame, name + ".front");
-        SaveForLooking(backFrame, name + ".back");
+        KeepIfFailed(frontFrame, name + ".front");
+        KeepIfFailed(backFrame, name + ".back");
     }
 }
 
@@ -196,7 +190,7 @@ KV_CASE(solid_faces_show_their_pictures_or_keep_the_image_before_them)
                 const FacePoint& point = row.Points[i];
                 Probe(frame, Project(point.X, point.Y, point.Z), PictureColour(row.Picture), "face");
             }
-            SaveForLooking(frame, row.Name);
+            KeepIfFailed(frame, row.Name);
         }
     }
 }
@@ -282,7 +276,7 @@ KV_CASE(book_turns_its_pages_and_shows_the_spreads_in_order)
                 CheckPicture(frame, -2, 0, -10, 2, shot.Expected.Left, "left-hand page");
             else if (shot.Expected.Left == -1)
                 CHECK(IsBackground(frame.At(Project(-2, 0, -10).X, Project(-2, 0, -10).Y)));
-            SaveForLooking(frame, shot.File);
+            KeepIfFailed(frame, shot.File);
         }
         // The page moves between the ticks: the frames differ.
         CHECK(frames[0].Pixels != frames[1].Pixels);
@@ -322,7 +316,7 @@ KV_CASE(shows_whose_pictures_all_fail_play_on_with_lit_faces)
         const Screenshot frame = ReadFrame(file);
         REQUIRE(frame.Width == kWidth);
         CheckLitUntextured(frame, row.X, row.Y, row.Z, "face");
-        SaveForLooking(frame, name);
+        KeepIfFailed(frame, name);
     }
 }
 
@@ -348,7 +342,7 @@ KV_CASE(a_hundred_megapixel_picture_shows)
     const Screenshot frame = ReadFrame(file);
     REQUIRE(frame.Width == kWidth);
     CheckPicture(frame, 0, 0, -12, 2, 5, "front");
-    SaveForLooking(frame, "huge");
+    KeepIfFailed(frame, "huge");
 }
 
 KV_CASE(orbiting_copies_appear_on_their_circles)
@@ -411,7 +405,7 @@ KV_CASE(orbiting_copies_appear_on_their_circles)
                 KV_INFO("nothing at " + std::to_string(p.X) + "," + std::to_string(p.Y));
                 CHECK(IsBackground(frame.At(p.X, p.Y)));
             }
-            SaveForLooking(frame, "orbit" + std::to_string(row.Tick));
+            KeepIfFailed(frame, "orbit" + std::to_string(row.Tick));
         }
     }
 }
@@ -599,6 +593,6 @@ KV_CASE(windows_of_any_shape_draw_the_card)
         Probe(frame, at(0.5, -0.5), colour, "card centre");
         Probe(frame, at(1.2, -1.2), colour, "card bottom-right");
         Probe(frame, at(-1.6, 1.6), kWhite, "mark top-left");
-        SaveForLooking(frame, name);
+        KeepIfFailed(frame, name);
     }
 }

@@ -104,4 +104,11 @@ inline void CheckPicture(const Screenshot& frame, double x, double y, double z, 
     Probe(frame, ProjectIn(area, x + 0.1 * h, y - 0.1 * h, z), PictureColour(index), what + ", centre");
 }
 
+// Keeps a frame or screenshot of a failing case in its folder ("<name>.kept.ppm") to look at.
+inline void KeepIfFailed(const Screenshot& shot, const std::string& name)
+{
+    if (CaseFailed() && shot.Width > 0)
+        shot.SavePpm(CaseDir() + name + ".kept.ppm");
+}
+
 }  // namespace scenetest

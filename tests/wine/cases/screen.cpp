@@ -11,14 +11,10 @@ using namespace scenetest;
 
 namespace {
 
-const std::string kCommonData = "C:\\ProgramData\\Quorlane\\Vistrelle\\";
-
 // Where a window's client area lies on the screen.
 SceneArea AreaOnScreen(HWND window)
 {
-    RECT r;
-    GetClientRect(window, &r);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    const RECT r = ClientInScreen(window);
     return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
 }
 
@@ -48,12 +44,6 @@ int PictureAt(const Screenshot& shot, Pixel at, int pictures)
             return i;
     }
     return -1;
-}
-
-void KeepIfFailed(const Screenshot& shot, const std::string& name)
-{
-    if (CaseFailed() && shot.Width > 0)
-        shot.SavePpm(CaseDir() + name + ".ppm");
 }
 
 // A card whose front (picture `front`) faces the eye and stays so: no spin, no orbit.
@@ -191,9 +181,7 @@ KV_CASE(preview_shows_the_scene_in_its_parent_rectangle)
     REQUIRE(pane);
     Process run;
     REQUIRE(run.Start(saver.Command("/p " + HandleText(pane)), saver.Folder()));
-    HWND preview = nullptr;
-    REQUIRE(WaitUntil([&] { return (preview = FindWindowExA(pane, nullptr, kHostClass, "Preview")) != nullptr; },
-                      10000));
+    REQUIRE(WaitForPreview(pane));
     const SceneArea area = AreaOnScreen(pane);
     KV_INFO("pane at " + std::to_string(area.Left) + "," + std::to_string(area.Top));
     REQUIRE(area.Width == 400 && area.Height == 300);

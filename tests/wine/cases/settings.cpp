@@ -7,6 +7,7 @@
 #include "test_song.h"
 
 using namespace kvtest;
+using hosttest::WaitUntil;
 
 namespace {
 
@@ -21,26 +22,12 @@ const int kTroubleshooting = 1004;
 const int kWarranty = 5;
 const int kWebSite = 1021;
 
-// Answers this thread's messages (an owned dialog talks to its owner) until the condition holds;
-// false on timeout.
-template <typename Condition>
-bool PumpUntil(Condition condition, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        PumpMessages(20);
-    }
-    return true;
-}
-
 // A dialog of the process with this caption, once it has set itself up and shows (a dialog has its
 // caption, and may be found, before its set-up has ended).
 HWND WaitForDialog(const char* caption, DWORD processId)
 {
     HWND dialog = WaitForWindow(kDialogClass, caption, processId, 10000);
-    if (!dialog || !PumpUntil([&] { return IsWindowVisible(dialog) != FALSE; }, 5000))
+    if (!dialog || !WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }, 5000))
         return nullptr;
     return dialog;
 }
@@ -107,7 +94,7 @@ private:
 // timeout.
 int EndCode(Process& process, DWORD timeoutMs = 10000)
 {
-    if (!PumpUntil([&] { return !process.Running(); }, timeoutMs))
+    if (!WaitUntil([&] { return !process.Running(); }, timeoutMs))
         return -1001;
     DWORD code = 0;
     process.Wait(0, &code);
@@ -272,7 +259,7 @@ KV_CASE(ok_without_an_owner_opens_the_display_settings_on_their_saver_page)
     HWND dialog = saver.Open(run, "", "KV Settings Show Screen Saver");
     Click(dialog, IDOK);
     CHECK_EQ(EndCode(run), 1);
-    PumpUntil([&] { return FileExists(saver.ControlPanelLog()); }, 5000);
+    WaitUntil([&] { return FileExists(saver.ControlPanelLog()); }, 5000);
     PumpMessages(200);
     bool read = false;
     const std::vector<uint8_t> line = ReadFileBytes(saver.ControlPanelLog(), &read);
@@ -398,7 +385,7 @@ KV_CASE(each_information_dialog_opens_from_its_button_and_closes_with_ok_and_esc
                 Click(info, IDOK);
             else
                 PressEscape(info);
-            CHECK(PumpUntil([&] { return !IsWindow(info); }, 5000));
+            CHECK(WaitUntil([&] { return !IsWindow(info); }, 5000));
             // The settings dialog stays.
             CHECK(IsWindow(dialog));
         }
@@ -450,12 +437,12 @@ KV_CASE(a_title_too_long_for_a_key_still_carries_the_sound_choice_to_the_saver)
             REQUIRE(host);
             const auto songList = [&] {
                 HWND scene = hosttest::SceneOf(host);
-                return scene ? FindWindowExA(scene, nullptr, "ListBox", "For Songs") : nullptr;
+                return scene ? hosttest::SongListOf(scene) : nullptr;
             };
             // The scene first (its creation decodes the pictures and sets up the rendering
             // context), so that a list that never comes is not a scene that never came.
-            CHECK(PumpUntil([&] { return hosttest::SceneOf(host) != nullptr; }, 8000));
-            const bool listed = PumpUntil([&] { return songList() != nullptr; }, expected ? 5000 : 1500);
+            CHECK(hosttest::WaitForScene(host, 8000) != nullptr);
+            const bool listed = WaitUntil([&] { return songList() != nullptr; }, expected ? 5000 : 1500);
             CHECK_EQ(listed, expected == 1);
             run.Kill();
         }

@@ -164,12 +164,6 @@ std::string LogText(const std::vector<std::string>& lines)
     return text;
 }
 
-std::string ReadText(const std::string& path)
-{
-    const std::vector<uint8_t> bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // The log, the files and the uninstall entry of a saver whose setup packed `songs`.
 void CheckInstalled(const Installed& saver, const std::vector<std::string>& songs)
 {
@@ -182,7 +176,7 @@ void CheckInstalled(const Installed& saver, const std::vector<std::string>& song
     }
     lines.push_back(saver.Uninstaller);
     CHECK(FolderNames(saver.Folder) == expected);
-    CHECK_EQ(ReadText(saver.Log), LogText(lines));
+    CHECK_EQ(ReadFileText(saver.Log), LogText(lines));
 
     const std::string programs = SetupProgramsFolder();
     CHECK(ReadFileBytes(saver.Folder + "\\" + saver.Name + ".dat") == ReadFileBytes(programs + "show.dat"));
