@@ -209,7 +209,9 @@ link_or_copy() {
 
 build_mended_wine() {
   local wine_version upstream stamp work src hunk
-  wine_version=$(dpkg-query -W -f='${source:Version}' libwine)   # e.g. 8.0~repack-4
+  # One line per installed architecture (libwine:amd64 and libwine:i386 when both Wines are
+  # installed), always of one version: take it once.
+  wine_version=$(dpkg-query -W -f='${source:Version}\n' libwine | sort -u | head -n 1)   # e.g. 8.0~repack-4
   upstream=${wine_version#*:}; upstream=${upstream%-*}            # e.g. 8.0~repack
   stamp=$MENDED_WINE_DIR/.built-$wine_version
   if [ -f "$stamp" ]; then
@@ -276,7 +278,7 @@ fi
 build_mended_wine
 
 # 3. libjpeg-turbo for mingw, from the source package of the native version
-jpeg_version=$(dpkg-query -W -f='${Version}' libjpeg62-turbo-dev)   # e.g. 1:2.1.5-2
+jpeg_version=$(dpkg-query -W -f='${Version}\n' libjpeg62-turbo-dev | sort -u | head -n 1)   # e.g. 1:2.1.5-2
 upstream=${jpeg_version#*:}; upstream=${upstream%-*}                  # e.g. 2.1.5
 stamp_of() { echo "$CACHE_DIR/libjpeg-turbo-$1/.built-$jpeg_version"; }
 

@@ -18,7 +18,8 @@ say() { echo "wine-session: $*" >&2; }
 # driver rebuilt so that an OpenGL child window's frames reach the X screen (Debian's own build
 # leaves them black). WINE and WINESERVER set by the caller are used as they are.
 if [ -z "${WINE:-}" ]; then
-  wine_version=$(dpkg-query -W -f='${source:Version}' libwine 2>/dev/null) || wine_version=""
+  # One line per installed Wine architecture, of one version.
+  wine_version=$(dpkg-query -W -f='${source:Version}\n' libwine 2>/dev/null | sort -u | head -n 1) || wine_version=""
   mended=${KELVANE_CACHE:-/var/cache/kelvane}/wine-mended
   if [ -z "$wine_version" ] || [ ! -f "$mended/.built-$wine_version" ]; then
     say "no Wine with the mended X11 driver for Wine ${wine_version:-(not installed)} in $mended: run scripts/setup.sh"
