@@ -49,10 +49,17 @@ missing_packages() {
 
 need_root() { [ "$(id -u)" = 0 ] || fail "$1 needs root (run: sudo $0)"; }
 
-# 1. Debian packages
+# 1. Debian packages. Two setups at once (two work trees, say) take turns: apt refuses a second
+# client outright while the first holds its lock.
 missing=$(missing_packages)
 if [ -n "$missing" ]; then
   need_root "installing packages"
+  mkdir -p "$CACHE_DIR"
+  exec 8>"$CACHE_DIR/.packages.lock"
+  flock 8
+  missing=$(missing_packages)
+fi
+if [ -n "$missing" ]; then
   step "installing packages: $(echo $missing)"
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
