@@ -62,6 +62,7 @@ struct HostState {
     double PausedSince = 0;
     double PausedMs = 0;           // time spent in pauses (bench)
     bool CaptureFailed = false;
+    double LastTimerMs = 0;        // when the pump last took a timer message from the queue
     HWND Host = nullptr;
     HWND Scene = nullptr;
 };
@@ -262,6 +263,8 @@ void PumpFor(DWORD milliseconds)
         while (GetTickCount() - start < milliseconds &&
                PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             const double began = TimeHandlings ? NowMs() : 0;
+            if (message.message == WM_TIMER)
+                Host.LastTimerMs = NowMs();
             DispatchMessageA(&message);
             if (TimeHandlings && NowMs() - began > 1)
                 LongHandlings.push_back({began, NowMs()});
@@ -624,6 +627,13 @@ int main(int argc, char** argv)
             PumpFor(50);
         if (!AllCapturesDone() || Host.CaptureFailed)
             result = 1;
+        // What the queue holds as the run ends, as GetQueueStatus answers: the kinds of message
+        // waiting (its high word), and those among them that came since the thread last looked
+        // (its low word). A run that timed out with a timer message waiting that is not new has a
+        // tick that no wait for new messages wakes for.
+        const DWORD queue = GetQueueStatus(QS_ALLINPUT);
+        std::printf("queue_waiting=0x%04lx\nqueue_new=0x%04lx\n", queue >> 16, queue & 0xFFFF);
+        std::printf("ms_since_timer_message=%.0f\n", Host.LastTimerMs > 0 ? NowMs() - Host.LastTimerMs : -1.0);
     }
     std::printf("animation_ticks=%u\npause_ends=%u\npause_ends_waiting=%u\n", Host.AnimationTicks,
                 Host.PauseEnds, Host.PauseEndsWaiting);
