@@ -254,21 +254,29 @@ void ReportTempFiles(const char* moment)
 
 // Handles messages for the given time. The time is looked at after every message: when frames
 // take longer than the animation period a tick is always waiting, and the queue never runs dry.
+// The queue is looked at before each wait, and the wait returns for any message already waiting:
+// a timer message that a peek saw without taking (a paint outranks it) is no longer new, a wait
+// for new messages alone never wakes for it, and since the timer is not armed again until its
+// message is taken, the scene would get no tick again.
 void PumpFor(DWORD milliseconds)
 {
     const DWORD start = GetTickCount();
     MSG message;
-    for (DWORD passed = 0; passed < milliseconds; passed = GetTickCount() - start) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - passed, QS_ALLINPUT);
-        while (GetTickCount() - start < milliseconds &&
-               PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    for (;;) {
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             const double began = TimeHandlings ? NowMs() : 0;
             if (message.message == WM_TIMER)
                 Host.LastTimerMs = NowMs();
             DispatchMessageA(&message);
             if (TimeHandlings && NowMs() - began > 1)
                 LongHandlings.push_back({began, NowMs()});
+            if (GetTickCount() - start >= milliseconds)
+                return;
         }
+        const DWORD passed = GetTickCount() - start;
+        if (passed >= milliseconds)
+            return;
+        MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds - passed, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }
 
