@@ -28,6 +28,7 @@
 
 #include <GL/gl.h>
 #include <psapi.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -326,6 +327,59 @@ size_t CommittedBytes()
     return counters.PagefileUsage;
 }
 
+// The GDI objects the process holds, counted in the handle table the system shares with the
+// process (the process environment block's GdiSharedHandleTable): GetGuiResources answers 0 under
+// Wine. An entry names a live object of this process when its handle (its index, and its unique
+// word above) is one that GetObjectType knows. -1 when the table cannot be read: only the 64-bit
+// layout (24-byte entries, the unique word at byte 12) is read.
+long CountGdiObjects()
+{
+    if (sizeof(void*) != 8)
+        return -1;
+    using QueryProcess = NTSTATUS(WINAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<QueryProcess>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    PROCESS_BASIC_INFORMATION basic = {};
+    if (query == nullptr ||
+        query(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0)
+        return -1;
+    const auto* peb = reinterpret_cast<const unsigned char*>(basic.PebBaseAddress);
+    const unsigned char* table = *reinterpret_cast<const unsigned char* const*>(peb + 0xF8);
+    MEMORY_BASIC_INFORMATION region = {};
+    if (table == nullptr || VirtualQuery(table, &region, sizeof(region)) == 0 ||
+        region.State != MEM_COMMIT)
+        return -1;
+    const size_t entrySize = 24;
+    const size_t readable = static_cast<const unsigned char*>(region.BaseAddress) + region.RegionSize - table;
+    const size_t entries = readable / entrySize < 0x10000 ? readable / entrySize : 0x10000;
+    long count = 0;
+    for (size_t index = 0; index < entries; ++index) {
+        WORD unique = 0;
+        std::memcpy(&unique, table + index * entrySize + 12, sizeof(unique));
+        if (unique != 0 && GetObjectType(reinterpret_cast<HGDIOBJ>(uintptr_t(index | (DWORD(unique) << 16)))) != 0)
+            ++count;
+    }
+    return count;
+}
+
+// The windows of the host's thread, with every child of theirs: what a scene window leaves behind
+// it when its destruction misses one (GetGuiResources answers 0 under Wine).
+long CountThreadWindows()
+{
+    long count = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM counter) -> BOOL {
+            ++*reinterpret_cast<long*>(counter);
+            EnumChildWindows(
+                window, [](HWND, LPARAM inner) -> BOOL { return ++*reinterpret_cast<long*>(inner), TRUE; },
+                counter);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
 // What a scene window holds that its destruction must release.
 struct HeldObjects {
     std::vector<HGDIOBJ> Bitmaps;
@@ -423,14 +477,14 @@ int RunCycles(HINSTANCE instance, int cycles, bool whilePreparing)
     const int warmUp = 2;
     TextureWitness witness(instance);
     size_t committedBefore = 0, committedHalf = 0;
-    DWORD gdiBefore = 0, userBefore = 0;
+    long gdiBefore = 0, windowsBefore = 0;
     int created = 0, bitmapsHeld = 0, stillAlive = 0, namesHeld = 0, namesLeft = 0;
     int namesWitnessed = 0, destroyedWhilePreparing = 0, tempFileAfterCreation = 0;
     for (int cycle = 0; cycle < warmUp + cycles; ++cycle) {
         if (cycle == warmUp) {
             committedBefore = CommittedBytes();
-            gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-            userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+            gdiBefore = CountGdiObjects();
+            windowsBefore = CountThreadWindows();
         }
         if (cycle == warmUp + cycles / 2)
             committedHalf = CommittedBytes();
@@ -457,11 +511,6 @@ int RunCycles(HINSTANCE instance, int cycles, bool whilePreparing)
             namesWitnessed += int(held.TextureNames.size());
             namesLeft += witness.StillTextures(shared, held.TextureNames);
         }
-        // Under Wine a window created at once after one destroyed in its pause now and then never
-        // gets its animation timer's messages (about one in 60 such cycles with three hosts running
-        // at once, with or without a worker; one in 200 when messages run for a while in between,
-        // as the saver's message loop does between two scene windows).
-        PumpFor(100);
     }
     std::printf("cycles_created=%d\ntexture_bitmaps_held=%d\nobjects_left_alive=%d\n", created,
                 bitmapsHeld, stillAlive);
@@ -469,10 +518,8 @@ int RunCycles(HINSTANCE instance, int cycles, bool whilePreparing)
                 namesHeld, namesWitnessed, namesLeft);
     std::printf("destroyed_while_preparing=%d\ntemp_file_after_creation=%d\n",
                 destroyedWhilePreparing, tempFileAfterCreation);
-    std::printf("gdi_objects_before=%lu\ngdi_objects_after=%lu\n", gdiBefore,
-                GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-    std::printf("user_objects_before=%lu\nuser_objects_after=%lu\n", userBefore,
-                GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
+    std::printf("gdi_objects_before=%ld\ngdi_objects_after=%ld\n", gdiBefore, CountGdiObjects());
+    std::printf("windows_before=%ld\nwindows_after=%ld\n", windowsBefore, CountThreadWindows());
     std::printf("committed_before=%zu\ncommitted_half=%zu\ncommitted_after=%zu\n", committedBefore,
                 committedHalf, CommittedBytes());
     return created == warmUp + cycles ? 0 : 1;
