@@ -43,17 +43,21 @@ KV_CASE(banner_scrolls_white_on_black_along_the_bottom)
     CHECK(!IsWindowEnabled(scene));
     CHECK(IsWindowVisible(scene));
 
-    // A few seconds in, the text has entered from the right edge and moves left by about 20
-    // pixels a second.
+    // A few seconds in, the text has entered from the right edge; it moves left by 4 pixels
+    // every 200 ms, 20 pixels a second: over three seconds 60, give or take a step at each end.
     PumpMessages(3000);
     const Screenshot first = CaptureScreen();
-    PumpMessages(1000);
+    const DWORD firstAt = GetTickCount();
+    PumpMessages(3000);
     const Screenshot second = CaptureScreen();
+    const DWORD took = GetTickCount() - firstAt;
     const int x1 = LeftmostWhite(first, area.bottom, height);
     const int x2 = LeftmostWhite(second, area.bottom, height);
-    KV_INFO("banner left edge " + std::to_string(x1) + " then " + std::to_string(x2));
+    const double expected = 20.0 * took / 1000;
+    KV_INFO("banner left edge " + std::to_string(x1) + " then " + std::to_string(x2) + " after " +
+            std::to_string(took) + " ms");
     CHECK(x1 > width - 120 && x1 < width);
-    CHECK(x2 >= 0 && x2 < x1 - 8 && x2 > x1 - 40);
+    CHECK(x2 >= 0 && x1 - x2 >= expected - 8 && x1 - x2 <= expected + 8);
     CHECK(CountWhite(second, area.bottom, height) > 20);
     // The strip left of the text is black; nothing white lands above the strip.
     CHECK(IsBlack(second.At(10, height - strip / 2)));
