@@ -6,6 +6,7 @@
 //   <Name>.exe [--size WxH] --cycles N [--while-preparing]
 //   <Name>.exe [--size WxH] --bench SECONDS
 //   <Name>.exe [--size WxH] --watch-show-file [--tick N:FILE]...
+//   <Name>.exe --decode-cancelled
 //
 // --tick N:FILE   draws the scene as it stands before the N-th animation tick (1 = as created) and
 //                 writes the frame to FILE (binary PPM, top row first)
@@ -19,6 +20,9 @@
 //                 posted message waits), the peak working set and which slots have a picture
 // --watch-show-file  reports whether the scene still held its show file open at the moment its
 //                 creation had made the rendering context (show_file_open_at_context=0 or 1)
+// --decode-cancelled  decodes the show's first picture through the temporary file with its
+//                 cancellation already asked for, then without (cancelled_picture, file_untouched,
+//                 decoded_picture: 0 or 1)
 //
 // Frames are read back from the scene window's back buffer through a context of the host's own:
 // under Wine an OpenGL child window is not composited onto the screen, so a screen copy shows
@@ -30,14 +34,18 @@
 #include <psapi.h>
 #include <winternl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bitmap_loader_win.h"
+#include "data_folder_win.h"
 #include "scene_platform_win.h"
 #include "scene_window_win.h"
+#include "show_file.h"
 
 namespace {
 
@@ -585,6 +593,51 @@ int RunBench(double seconds)
     return 0;
 }
 
+// The show's first picture decoded with a cancellation asked for before it starts, then without.
+// A temporary file of the host's own name stands where the decode writes; it must stay untouched.
+int RunCancelledDecode(HINSTANCE instance)
+{
+    char showPath[kPathSize] = {};
+    if (!FindShowFilePath(instance, showPath))
+        return 1;
+    FileSource show(showPath);
+    if (!show.IsOpen())
+        return 1;
+    const int32_t offset = ReadJpegOffset(show, ReadShowContents(show).PictureTableOffset, 0);
+    const std::string temp = TempBitmapName("KVC");
+    const char marker[] = "untouched";
+    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, marker, sizeof(marker), &written, nullptr);
+    CloseHandle(file);
+
+    std::atomic<bool> cancelled{true};
+    PictureSlot slot;
+    DecodeScenePicture(showPath, temp.c_str(), 1024, offset, &cancelled, slot);
+    std::printf("cancelled_picture=%d\n", slot.Picture != nullptr ? 1 : 0);
+    FreeScenePicture(slot.Picture);
+    char content[sizeof(marker)] = {};
+    DWORD read = 0;
+    file = CreateFileA(temp.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool untouched = file != INVALID_HANDLE_VALUE &&
+                           ReadFile(file, content, sizeof(content), &read, nullptr) &&
+                           read == sizeof(marker) && std::memcmp(content, marker, read) == 0 &&
+                           GetFileSize(file, nullptr) == sizeof(marker);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    std::printf("file_untouched=%d\n", untouched ? 1 : 0);
+
+    cancelled = false;
+    PictureSlot decoded;
+    DecodeScenePicture(showPath, temp.c_str(), 1024, offset, &cancelled, decoded);
+    std::printf("decoded_picture=%d\n", decoded.Picture != nullptr ? 1 : 0);
+    FreeScenePicture(decoded.Picture);
+    DeleteFileA(temp.c_str());
+    return 0;
+}
+
 bool ParseCapture(const char* text, unsigned timer)
 {
     const char* colon = std::strchr(text, ':');
@@ -608,8 +661,13 @@ int main(int argc, char** argv)
     double benchSeconds = 0;
     bool watchShowFile = false;
     bool destroyWhilePreparing = false;
+    bool cancelledDecode = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--decode-cancelled") {
+            cancelledDecode = true;
+            continue;
+        }
         if (option == "--watch-show-file" || option == "--while-preparing") {
             (option == "--watch-show-file" ? watchShowFile : destroyWhilePreparing) = true;
             continue;
@@ -628,6 +686,7 @@ int main(int argc, char** argv)
             cycles = std::atoi(value);
         else if (option == "--bench")
             benchSeconds = std::atof(value);
+
         else
             ok = false;
         if (!ok) {
@@ -638,6 +697,8 @@ int main(int argc, char** argv)
     }
 
     HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (cancelledDecode)
+        return RunCancelledDecode(instance);
     RegisterClasses(instance);
     RECT frame = {0, 0, Host.Width, Host.Height};
     AdjustWindowRect(&frame, WS_POPUP, FALSE);
@@ -692,6 +753,7 @@ int main(int argc, char** argv)
     }
     std::printf("animation_ticks=%u\npause_ends=%u\npause_ends_waiting=%u\n", Host.AnimationTicks,
                 Host.PauseEnds, Host.PauseEndsWaiting);
+
     DestroyWindow(Host.Host);
     ReportTempFiles("at_exit");
     return result;

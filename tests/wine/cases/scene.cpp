@@ -416,6 +416,22 @@ KV_CASE(orbiting_copies_appear_on_their_circles)
     }
 }
 
+KV_CASE(a_cancelled_decode_leaves_the_temporary_file_alone)
+{
+    // A decode whose cancellation was asked for before it began neither writes the temporary file
+    // nor loads it; the same decode without it makes its picture.
+    const std::string name = "KV Cancelled Decode";
+    RegistryKeyGuard key(HKEY_LOCAL_MACHINE, UninstallKey(name));
+    ShowHeader header;
+    header.FaceCount = 2;
+    const RunResult result = RunScene(name, MakeShow(header, {0, 1}, 256), "--decode-cancelled");
+    KV_INFO(result.Output);
+    CHECK_EQ(result.ExitCode, 0u);
+    CHECK_EQ(FieldNumber(result.Output, "cancelled_picture"), 0);
+    CHECK_EQ(FieldNumber(result.Output, "file_untouched"), 1);
+    CHECK_EQ(FieldNumber(result.Output, "decoded_picture"), 1);
+}
+
 KV_CASE(temporary_bitmap_file_is_named_by_width_and_gone_after_creation)
 {
     // The book reloads at the end of each pause through the same file and leaves it in place; the
