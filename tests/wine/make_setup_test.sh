@@ -26,6 +26,8 @@ mkdir -p "$work/phone"
 convert -size 40x30 xc:'#00ff00' "$work/phone/IMG_0002.PNG"
 printf 'not a photograph' >"$work/phone/IMG_0003.jpg"
 sox -n -r 22050 -c 1 -b 16 "$work/song.wav" synth 0.2 sine 440
+# A song of 2 GiB that takes no disk: the setup program would pass NSIS's limit.
+truncate -s 2G "$work/huge.wav"
 
 make_setup() { (cd "$work" && "$root/scripts/make-setup.sh" "$@") >"$work/out.txt" 2>"$work/err.txt"; }
 
@@ -101,6 +103,7 @@ no .jpg or .jpeg files|--name A --as-is new.exe empty
 no picture remains|--name A new.exe phone/IMG_0003.jpg
 cannot be read|--name A --strict new.exe phone
 --fit takes|--name A --fit squash new.exe photos
+holds at most 2048 MiB|--name A --song huge.wav new.exe photos
 must end in .exe|--name A new.dat photos
 OUT.exe and at least one|--name A new.exe
 unknown option|--name A --bogus new.exe photos

@@ -50,15 +50,35 @@ void OrientInto(const RgbImage& stored, int orientation, RgbImage* canvas, int x
     const int height = OrientationSwapsSides(o) ? stored.Width : stored.Height;
     const StoredWalk walk = WalkFor(o, stored.Width, stored.Height);
     const uint8_t* in = stored.Pixels.data();
-    for (int y = 0; y < height; ++y) {
-        uint8_t* out = canvas->Pixels.data() + (size_t(y0 + y) * size_t(canvas->Width) + size_t(x0)) * 3;
-        long at = walk.Start + long(y) * walk.RowStep;
-        if (walk.ColumnStep == 1) {
-            std::memcpy(out, in + size_t(at) * 3, size_t(width) * 3);
-            continue;
+    auto rowAt = [&](int y) {
+        return canvas->Pixels.data() + (size_t(y0 + y) * size_t(canvas->Width) + size_t(x0)) * 3;
+    };
+    if (!OrientationSwapsSides(o)) {
+        for (int y = 0; y < height; ++y) {
+            uint8_t* out = rowAt(y);
+            long at = walk.Start + long(y) * walk.RowStep;
+            if (walk.ColumnStep == 1) {
+                std::memcpy(out, in + size_t(at) * 3, size_t(width) * 3);
+                continue;
+            }
+            for (int x = 0; x < width; ++x, at += walk.ColumnStep, out += 3)
+                std::memcpy(out, in + size_t(at) * 3, 3);
         }
-        for (int x = 0; x < width; ++x, at += walk.ColumnStep, out += 3)
-            std::memcpy(out, in + size_t(at) * 3, 3);
+        return;
+    }
+    // An upright row is a stored column: walked one at a time, each pixel read would be a stored
+    // row apart. A band of upright rows together reads neighbouring stored pixels instead.
+    constexpr int kBand = 16;
+    for (int band = 0; band < height; band += kBand) {
+        const int rows = std::min(kBand, height - band);
+        uint8_t* out[kBand];
+        for (int r = 0; r < rows; ++r)
+            out[r] = rowAt(band + r);
+        for (int x = 0; x < width; ++x) {
+            const long at = walk.Start + long(x) * walk.ColumnStep + long(band) * walk.RowStep;
+            for (int r = 0; r < rows; ++r)
+                std::memcpy(out[r] + size_t(x) * 3, in + size_t(at + long(r) * walk.RowStep) * 3, 3);
+        }
     }
 }
 

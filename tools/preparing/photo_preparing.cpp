@@ -100,7 +100,7 @@ bool PreparePhoto(const std::vector<uint8_t>& file, const PrepareOptions& option
 {
     *prepared = PreparedPhoto();
     PhotoFacts facts;
-    if (!ReadPhotoFacts(file, &facts, error))
+    if (!ReadPhotoFacts(file, &facts, error, options.MostPixels))
         return false;
     prepared->TakenAt = facts.TakenAt;
     prepared->Turned = facts.Orientation != 1;

@@ -13,6 +13,7 @@ struct PrepareOptions {
     int FaceCount = 0;     // the show's style: 0 book, 2 card, 5 pyramid, 6 cube
     int MaxSide = 4096;    // the prepared picture's long side at most
     int Quality = 90;      // JPEG quality of a re-encoded picture
+    uint64_t MostPixels = kMostPhotoPixels;  // larger photographs are refused unread
 };
 
 struct PreparedPhoto {

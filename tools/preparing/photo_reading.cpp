@@ -29,15 +29,11 @@ bool StartsWith(const std::vector<uint8_t>& bytes, size_t at, const char* text)
     return bytes.size() >= at + n && std::memcmp(bytes.data() + at, text, n) == 0;
 }
 
-// Pixels beyond this count are refused before decoding: a broken or hostile header must not make
-// us allocate gigabytes (the largest photographs people have are around 100 megapixels).
-constexpr uint64_t kMaxPixels = 400ull * 1000 * 1000;
-
 bool SizeAcceptable(int width, int height, std::string* error)
 {
     if (width <= 0 || height <= 0)
         return Fail(error, "the picture has no size");
-    if (uint64_t(width) * uint64_t(height) > kMaxPixels)
+    if (uint64_t(width) * uint64_t(height) > kMostPhotoPixels)
         return Fail(error, "the picture is larger than 400 megapixels");
     return true;
 }
@@ -408,10 +404,10 @@ bool HasPhotoExtension(const std::string& name)
     return false;
 }
 
-bool ReadPhotoFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::string* error)
+namespace {
+
+bool ReadFactsOfFormat(const std::vector<uint8_t>& file, PhotoFacts* facts, std::string* error)
 {
-    *facts = PhotoFacts();
-    facts->Format = SniffPhotoFormat(file);
     switch (facts->Format) {
     case PhotoFormat::Jpeg: return JpegFacts(file, facts, error);
     case PhotoFormat::Heif: return HeifFacts(file, facts, error);
@@ -421,6 +417,20 @@ bool ReadPhotoFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::st
     case PhotoFormat::Unknown: break;
     }
     return Fail(error, "not a JPEG, HEIF, PNG, WebP or TIFF picture");
+}
+
+}  // namespace
+
+bool ReadPhotoFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::string* error,
+                    uint64_t mostPixels)
+{
+    *facts = PhotoFacts();
+    facts->Format = SniffPhotoFormat(file);
+    if (!ReadFactsOfFormat(file, facts, error))
+        return false;
+    if (uint64_t(facts->Width) * uint64_t(facts->Height) > mostPixels)
+        return Fail(error, "the picture has more than " + std::to_string(mostPixels) + " pixels");
+    return true;
 }
 
 bool DecodePhoto(const std::vector<uint8_t>& file, const PhotoFacts& facts, int minWidth,

@@ -24,9 +24,15 @@ struct PhotoFacts {
     bool PlainColourJpeg = false;  // a JPEG in YCbCr: a lossless transform keeps it one the saver reads
 };
 
+// Pictures above this many pixels are refused before decoding: a broken or hostile header must not
+// make us allocate gigabytes (the largest photographs people have are around 100 megapixels).
+constexpr uint64_t kMostPhotoPixels = 400ull * 1000 * 1000;
+
 // What the file says about itself, without decoding its pixels (the JPEG's header only; other
-// formats are parsed by their libraries). False with `error` set when it is no picture we read.
-bool ReadPhotoFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::string* error);
+// formats are parsed by their libraries). False with `error` set when it is no picture we read,
+// or one of more than `mostPixels`.
+bool ReadPhotoFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::string* error,
+                    uint64_t mostPixels = kMostPhotoPixels);
 
 // Decodes the stored pixels (not yet turned upright), transparent parts laid over black. A JPEG
 // is decoded at the smallest of libjpeg's reductions (1/8 steps) that still gives at least
