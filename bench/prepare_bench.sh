@@ -12,9 +12,10 @@
 #   ImageMagick's: upright, bounded, re-encoded only where a lossless turn cannot do);
 # - ImageMagick as people use it for this, one process per core: convert -auto-orient
 #   -resize '4096x4096>' -quality 90 for each file.
-# Printed: wall-clock seconds, the ratio of each kvprepare run to ImageMagick's, and peak resident
-# memory (of kvprepare's process; of the largest convert). Goal: at most 0.5 of ImageMagick's time
-# and under 300 MB.
+# Printed: wall-clock seconds and CPU seconds (user and system; on a machine that others load, the
+# wall clock mostly measures waiting), the ratios of each kvprepare run to ImageMagick's, and peak
+# resident memory (of kvprepare's process; of the largest convert). Goal: at most 0.5 of
+# ImageMagick's time and under 300 MB.
 set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,48 +52,49 @@ for i in $(seq 0 49); do
 done
 
 jobs=$(nproc)
-# wall seconds and peak resident kilobytes of a command, from GNU time.
+# Wall seconds, CPU seconds (user and system, with the children it waited for) and peak resident
+# kilobytes of a command, from GNU time.
 measure() {
-    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" ||
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" ||
         { echo "prepare_bench: $1 failed: $(tail -n 3 "$work/err.txt")" >&2; exit 1; }
-    cat "$work/time.txt"
+    read -r wall user system kb <"$work/time.txt"
+    echo "$wall $(echo "$user + $system" | bc -l) $kb"
 }
-ours() {  # kvprepare OPTIONS...: prepared to a show; prints seconds and kvprepare's peak kB
+ours() {  # kvprepare OPTIONS...: prepared to a show; prints wall s, CPU s, kvprepare's peak kB
     rm -rf "$work/prepared" "$work/show.dat"
-    local start end prep show
-    start=$(date +%s.%N)
-    prep=$(measure "$tools/kvprepare" --jobs "$jobs" "$@" "$work/prepared" "$work/photos")
-    show=$(measure "$tools/kvshow" "$work/show.dat" "$work"/prepared/*.jpg)
-    end=$(date +%s.%N)
-    echo "$(echo "$end - $start" | bc -l) ${prep#* } ${show#* }"
+    local prep_wall prep_cpu prep_kb show_wall show_cpu show_kb
+    read -r prep_wall prep_cpu prep_kb < <(measure "$tools/kvprepare" --jobs "$jobs" "$@" \
+        "$work/prepared" "$work/photos")
+    read -r show_wall show_cpu show_kb < <(measure "$tools/kvshow" "$work/show.dat" "$work"/prepared/*.jpg)
+    echo "$(echo "$prep_wall + $show_wall" | bc -l) $(echo "$prep_cpu + $show_cpu" | bc -l) $prep_kb"
 }
-theirs() {
-    rm -rf "$work/magick" && mkdir -p "$work/magick"
-    local start end
-    start=$(date +%s.%N)
-    find "$work/photos" -name '*.jpg' -print0 | sort -z |
-        xargs -0 -P "$jobs" -I{} /usr/bin/time -f '%M' -a -o "$work/magick-rss.txt" \
-            sh -c 'convert "$1" -auto-orient -resize "4096x4096>" -quality 90 "$2/$(basename "$1")"' \
-            sh {} "$work/magick"
-    end=$(date +%s.%N)
-    echo "$(echo "$end - $start" | bc -l) $(sort -n "$work/magick-rss.txt" | tail -n 1)"
+theirs() {  # the same three figures; the peak is the largest convert's
+    rm -rf "$work/magick" "$work/magick-rss.txt" && mkdir -p "$work/magick"
+    local wall cpu kb
+    find "$work/photos" -name '*.jpg' -print0 | sort -z >"$work/list"
+    read -r wall cpu kb < <(measure xargs -0 -a "$work/list" -P "$jobs" -I{} \
+        /usr/bin/time -f '%M' -a -o "$work/magick-rss.txt" \
+        sh -c 'convert "$1" -auto-orient -resize "4096x4096>" -quality 90 "$2/$(basename "$1")"' \
+        sh {} "$work/magick")
+    echo "$wall $cpu $(sort -n "$work/magick-rss.txt" | tail -n 1)"
 }
 
-rm -f "$work/magick-rss.txt"
-# Once each before measuring, so that every run finds the files in the page cache.
+# Once before measuring, so that every run finds the files in the page cache.
 ours >/dev/null
-read -r pad_s pad_kb _ < <(ours)
-read -r stretch_s stretch_kb _ < <(ours --fit stretch)
-read -r magick_s magick_kb < <(theirs)
+read -r pad_wall pad_cpu pad_kb < <(ours)
+read -r stretch_wall stretch_cpu stretch_kb < <(ours --fit stretch)
+read -r magick_wall magick_cpu magick_kb < <(theirs)
 summary=$("$tools/kvprepare" --jobs "$jobs" --fit stretch "$work/check" "$work/photos" 2>&1; rm -rf "$work/check")
 
 mb() { echo "scale=1; $1 / 1024" | bc -l; }
-ratio() { echo "scale=2; $1 / $magick_s" | bc -l; }
-echo "50 photographs of 4032 x 3024 (25 tagged portrait), $jobs jobs each"
-printf 'kvprepare, book (pad) to a show:  %6.2f s, ratio %s to ImageMagick, peak %s MB\n' \
-    "$pad_s" "$(ratio "$pad_s")" "$(mb "$pad_kb")"
-printf 'kvprepare, --fit stretch to a show: %6.2f s, ratio %s to ImageMagick, peak %s MB\n' \
-    "$stretch_s" "$(ratio "$stretch_s")" "$(mb "$stretch_kb")"
-printf 'ImageMagick convert -auto-orient -resize 4096x4096> -quality 90: %6.2f s, peak %s MB a process\n' \
-    "$magick_s" "$(mb "$magick_kb")"
+ratio() { echo "scale=2; $1 / $2" | bc -l | sed 's/^\./0./'; }
+line() {  # NAME WALL CPU KB
+    printf '%-34s %7.2f s (ratio %s), CPU %7.2f s (ratio %s), peak %s MB\n' "$1" "$2" \
+        "$(ratio "$2" "$magick_wall")" "$3" "$(ratio "$3" "$magick_cpu")" "$(mb "$4")"
+}
+echo "50 photographs of 4032 x 3024 (25 tagged portrait), $jobs jobs each; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+line "kvprepare + kvshow, book (pad):" "$pad_wall" "$pad_cpu" "$pad_kb"
+line "kvprepare + kvshow, --fit stretch:" "$stretch_wall" "$stretch_cpu" "$stretch_kb"
+printf '%-34s %7.2f s, CPU %7.2f s, peak %s MB a process\n' "ImageMagick convert (per file):" \
+    "$magick_wall" "$magick_cpu" "$(mb "$magick_kb")"
 echo "($summary)"

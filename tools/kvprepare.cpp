@@ -285,6 +285,7 @@ int Prepare(Settings& s)
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false}, writeFailed{false};
     auto work = [&]() {
+        PhotoWorkspace workspace;
         for (size_t i; !stop && (i = next++) < total;) {
             const Photo& photo = photos[i];
             progress.Starting(photo.Name);
@@ -294,7 +295,7 @@ int Prepare(Settings& s)
             // Photographs beyond 1 GiB are no photographs.
             if (ReadWholeFile(photo.Path, uint64_t(1) << 30, &file, &why)) {
                 why.clear();
-                if (PreparePhoto(file, s.Options, &outcome.Prepared, &why)) {
+                if (PreparePhoto(file, s.Options, &outcome.Prepared, &why, &workspace)) {
                     char name[32];
                     std::snprintf(name, sizeof name, "/%06zu.tmp", i);
                     outcome.Staged = staging + name;

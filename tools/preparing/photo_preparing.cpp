@@ -62,14 +62,16 @@ bool Encode(const RgbImage& image, int quality, std::vector<uint8_t>* out, std::
     TjHandle tj(tjInitCompress());
     if (!tj.Handle)
         return Fail(error, "no JPEG encoder");
-    const unsigned long bound = tjBufSize(image.Width, image.Height, TJSAMP_420);
-    out->resize(bound);
-    unsigned char* buffer = out->data();
-    unsigned long size = bound;
-    if (tjCompress2(tj.Handle, image.Pixels.data(), image.Width, 0, image.Height, TJPF_RGB, &buffer,
-                    &size, TJSAMP_420, quality, TJFLAG_NOREALLOC) != 0)
+    // The encoder's own buffer: it is sized for the worst case, and only what is written is touched.
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const int result = tjCompress2(tj.Handle, image.Pixels.data(), image.Width, 0, image.Height,
+                                   TJPF_RGB, &buffer, &size, TJSAMP_420, quality, 0);
+    if (result == 0 && buffer)
+        out->assign(buffer, buffer + size);
+    tjFree(buffer);
+    if (result != 0)
         return Fail(error, std::string("the JPEG encoder failed (") + tjGetErrorStr2(tj.Handle) + ")");
-    out->resize(size);
     return true;
 }
 
@@ -96,8 +98,11 @@ bool DrawResampled(const RgbImage& upright, const FitPlan& plan, double scaleX, 
 }  // namespace
 
 bool PreparePhoto(const std::vector<uint8_t>& file, const PrepareOptions& options,
-                  PreparedPhoto* prepared, std::string* error)
+                  PreparedPhoto* prepared, std::string* error, PhotoWorkspace* workspace)
 {
+    PhotoWorkspace ownWorkspace;
+    if (!workspace)
+        workspace = &ownWorkspace;
     *prepared = PreparedPhoto();
     PhotoFacts facts;
     if (!ReadPhotoFacts(file, &facts, error, options.MostPixels))
@@ -123,14 +128,15 @@ bool PreparePhoto(const std::vector<uint8_t>& file, const PrepareOptions& option
     const double drawScaleX = plan.DrawWidth / plan.SourceWidth;
     const double drawScaleY = plan.DrawHeight / plan.SourceHeight;
     const int needW = int(std::ceil(uprightW * drawScaleX)), needH = int(std::ceil(uprightH * drawScaleY));
-    RgbImage stored;
+    RgbImage& stored = workspace->Stored;
     if (!DecodePhoto(file, facts, swaps ? needH : needW, swaps ? needW : needH, &stored, error))
         return false;
 
-    RgbImage canvas;
+    RgbImage& canvas = workspace->Canvas;
     canvas.Width = plan.CanvasWidth;
     canvas.Height = plan.CanvasHeight;
-    canvas.Pixels.assign(size_t(canvas.Width) * size_t(canvas.Height) * 3, 0);
+    canvas.Pixels.resize(size_t(canvas.Width) * size_t(canvas.Height) * 3);
+    std::fill(canvas.Pixels.begin(), canvas.Pixels.end(), uint8_t(0));
     const int decodedW = swaps ? stored.Height : stored.Width;
     const int decodedH = swaps ? stored.Width : stored.Height;
     const bool wholeUnscaled = plan.SourceX == 0 && plan.SourceY == 0 && decodedW == plan.DrawWidth &&
@@ -139,12 +145,13 @@ bool PreparePhoto(const std::vector<uint8_t>& file, const PrepareOptions& option
         // The common case of a letterbox without resizing: turned straight into place.
         OrientInto(stored, facts.Orientation, &canvas, plan.DrawX, plan.DrawY);
     } else {
-        RgbImage upright = OrientImage(stored, facts.Orientation);
-        stored = RgbImage();
+        RgbImage turned;
+        if (facts.Orientation != 1)
+            turned = OrientImage(stored, facts.Orientation);
+        const RgbImage& upright = facts.Orientation != 1 ? turned : stored;
         if (!DrawResampled(upright, plan, double(decodedW) / uprightW, double(decodedH) / uprightH,
                            &canvas))
             return Fail(error, "the picture could not be resampled");
     }
-    stored = RgbImage();
     return Encode(canvas, options.Quality, &prepared->Jpeg, error);
 }

@@ -24,5 +24,12 @@ struct PreparedPhoto {
     std::string TakenAt;    // from the photograph's EXIF, when it says
 };
 
+// The large buffers of one preparation, kept from one photograph to the next by a worker: fresh
+// buffers of this size come from the system as new pages, and filling those costs more than the
+// decoding itself.
+struct PhotoWorkspace {
+    RgbImage Stored, Canvas;
+};
+
 bool PreparePhoto(const std::vector<uint8_t>& file, const PrepareOptions& options,
-                  PreparedPhoto* prepared, std::string* error);
+                  PreparedPhoto* prepared, std::string* error, PhotoWorkspace* workspace = nullptr);

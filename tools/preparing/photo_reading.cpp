@@ -95,17 +95,19 @@ bool DecodeJpeg(const std::vector<uint8_t>& file, int minWidth, int minHeight, R
     image->Height = TJSCALED(height, chosen);
     const size_t pixels = size_t(image->Width) * size_t(image->Height);
     const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
-    std::vector<uint8_t> decoded(pixels * (cmyk ? 4 : 3));
+    // Straight into the caller's pixels (a buffer of the same size is reused as it is), or, for
+    // CMYK, into a buffer of its own.
+    std::vector<uint8_t> fourComponents;
+    std::vector<uint8_t>& decoded = cmyk ? fourComponents : image->Pixels;
+    decoded.resize(pixels * (cmyk ? 4 : 3));
     // Corrupt data is a warning in libjpeg: the picture decodes with what could be made of it, as
     // the saver would show it.
     if (tjDecompress2(tj.Handle, file.data(), static_cast<unsigned long>(file.size()), decoded.data(),
                       image->Width, 0, image->Height, cmyk ? TJPF_CMYK : TJPF_RGB, 0) != 0 &&
         tjGetErrorCode(tj.Handle) != TJERR_WARNING)
         return Fail(error, std::string("the JPEG does not decode (") + tjGetErrorStr2(tj.Handle) + ")");
-    if (!cmyk) {
-        image->Pixels = std::move(decoded);
+    if (!cmyk)
         return true;
-    }
     // CMYK JPEGs store their samples inverted (255 minus the ink), as Adobe's encoders write them
     // and every other encoder follows; without a colour management system, the plain product.
     image->Pixels.resize(pixels * 3);

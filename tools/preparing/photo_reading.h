@@ -36,7 +36,8 @@ bool ReadPhotoFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::st
 
 // Decodes the stored pixels (not yet turned upright), transparent parts laid over black. A JPEG
 // is decoded at the smallest of libjpeg's reductions (1/8 steps) that still gives at least
-// minWidth x minHeight pixels; other formats at full size.
+// minWidth x minHeight pixels; other formats at full size. `image` may hold an earlier picture,
+// whose buffer is reused.
 bool DecodePhoto(const std::vector<uint8_t>& file, const PhotoFacts& facts, int minWidth,
                  int minHeight, RgbImage* image, std::string* error);
 
