@@ -1,9 +1,11 @@
 #include "jpeg_to_bitmap.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "bitmap_file.h"
 #include "little_endian.h"
@@ -40,52 +42,37 @@ void PictureErrorExit(j_common_ptr decoder)
     std::longjmp(errors->RecoveryPoint, 1);
 }
 
-// The output module: collects the decoded rows in a whole-image array, and writes them out bottom
-// row first when the picture is complete. It lives in the decoder's image pool.
+// Where the rows go: the temporary bitmap file, or a packed bitmap in memory (what the bitmap
+// loader makes of that file).
+struct RowTarget {
+    std::FILE* File = nullptr;
+    PictureMemory* Memory = nullptr;
+    uint8_t* Block = nullptr;      // the packed bitmap, made when the picture's size is known
+    bool WriteFailed = false;      // a row's place in the file could not be reached
+};
+
+// The output module: gathers the decoded rows in a band of a few hundred KiB and puts each full
+// band where its rows belong (the file and the packed bitmap store the bottom row first), so that
+// the decoded picture is never held whole beside its copy. It lives in the decoder's image pool.
 struct BitmapFileWriter {
     void (*StartOutput)(j_decompress_ptr decoder, BitmapFileWriter* writer);
     void (*PutRows)(j_decompress_ptr decoder, BitmapFileWriter* writer, JDIMENSION rowsSupplied);
     void (*FinishOutput)(j_decompress_ptr decoder, BitmapFileWriter* writer);
-    std::FILE* OutputFile;
-    JSAMPARRAY RowBuffer;
+    RowTarget* Target;
+    JSAMPARRAY RowBuffer;          // the band's row the decoder fills next
     JDIMENSION RowBufferHeight;
-    jvirt_sarray_ptr WholeImage;
+    JSAMPARRAY Band;
+    JDIMENSION BandHeight;
+    JDIMENSION BandFilled;         // rows of the band in use
     uint32_t DataWidth;
     uint32_t RowWidth;
     int32_t PadBytes;
-    uint32_t CurrentRow;
-    bool RowsInFileOrder;   // the decoder delivers blue, green, red already
+    uint32_t CurrentRow;           // picture row of the band's next row
+    bool RowsInFileOrder;          // the decoder delivers blue, green, red already
 };
 
-void StartBitmapOutput(j_decompress_ptr, BitmapFileWriter*) {}
-
-// Stores the one row of the row buffer as the next row of the whole image: pixels turned from red,
-// green, blue to blue, green, red, then the pad bytes.
-void PutBitmapRows(j_decompress_ptr decoder, BitmapFileWriter* writer, JDIMENSION rowsSupplied)
-{
-    if (rowsSupplied == 0 || writer->CurrentRow >= decoder->output_height)
-        return;
-    JSAMPARRAY imageRow = decoder->mem->access_virt_sarray(
-        reinterpret_cast<j_common_ptr>(decoder), writer->WholeImage, writer->CurrentRow, 1, TRUE);
-    ++writer->CurrentRow;
-
-    const JSAMPLE* in = writer->RowBuffer[0];
-    JSAMPLE* out = imageRow[0];
-    if (writer->RowsInFileOrder) {
-        std::memcpy(out, in, writer->DataWidth);
-        out += writer->DataWidth;
-    } else {
-        for (JDIMENSION x = 0; x < decoder->output_width; ++x) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            in += kBytesPerPixel;
-            out += kBytesPerPixel;
-        }
-    }
-    for (int32_t pad = 0; pad < writer->PadBytes; ++pad)
-        *out++ = 0;
-}
+// The most bytes a band of rows takes (at least one row).
+constexpr uint32_t kBandBytes = uint32_t(1) << 19;
 
 // JFIF densities in dots per centimetre become pixels per metre; other units give no resolution.
 int32_t PixelsPerMetre(j_decompress_ptr decoder, UINT16 density)
@@ -93,40 +80,113 @@ int32_t PixelsPerMetre(j_decompress_ptr decoder, UINT16 density)
     return decoder->density_unit == kDotsPerCentimetre ? int32_t(density) * 100 : 0;
 }
 
+// The 40-byte info header of the picture as a 24-bit bottom-up bitmap, with `imageSize` in its
+// image size field (the file leaves it 0; the loader puts the rows' size there).
+void FillInfoHeader(j_decompress_ptr decoder, uint32_t imageSize, uint8_t* infoHeader)
+{
+    std::memset(infoHeader, 0, kInfoHeaderSize);
+    PutU32(infoHeader + 0, kInfoHeaderSize);
+    PutU32(infoHeader + 4, decoder->output_width);
+    PutU32(infoHeader + 8, decoder->output_height);
+    PutU16(infoHeader + 12, 1);                                   // planes
+    PutU16(infoHeader + 14, 8 * kBytesPerPixel);                  // bits per pixel
+    PutU32(infoHeader + 20, imageSize);
+    PutU32(infoHeader + 24, uint32_t(PixelsPerMetre(decoder, decoder->X_density)));
+    PutU32(infoHeader + 28, uint32_t(PixelsPerMetre(decoder, decoder->Y_density)));
+}
+
 // The 14-byte file header and the 40-byte info header of a 24-bit bottom-up bitmap.
 void WriteBitmapHeaders(j_decompress_ptr decoder, BitmapFileWriter* writer)
 {
     uint8_t fileHeader[kFileHeaderSize] = {};
-    uint8_t infoHeader[kInfoHeaderSize] = {};
+    uint8_t infoHeader[kInfoHeaderSize];
     const uint32_t imageBytes = writer->RowWidth * decoder->output_height;
 
     fileHeader[0] = 'B';
     fileHeader[1] = 'M';
     PutU32(fileHeader + 2, kBitsOffset + imageBytes);
     PutU32(fileHeader + 10, kBitsOffset);
+    FillInfoHeader(decoder, 0, infoHeader);
 
-    PutU32(infoHeader + 0, kInfoHeaderSize);
-    PutU32(infoHeader + 4, decoder->output_width);
-    PutU32(infoHeader + 8, decoder->output_height);
-    PutU16(infoHeader + 12, 1);                                   // planes
-    PutU16(infoHeader + 14, 8 * kBytesPerPixel);                  // bits per pixel
-    PutU32(infoHeader + 24, uint32_t(PixelsPerMetre(decoder, decoder->X_density)));
-    PutU32(infoHeader + 28, uint32_t(PixelsPerMetre(decoder, decoder->Y_density)));
-
-    std::fwrite(fileHeader, 1, sizeof fileHeader, writer->OutputFile);
-    std::fwrite(infoHeader, 1, sizeof infoHeader, writer->OutputFile);
+    std::fwrite(fileHeader, 1, sizeof fileHeader, writer->Target->File);
+    std::fwrite(infoHeader, 1, sizeof infoHeader, writer->Target->File);
 }
 
-// Writes the headers, then the rows from the bottom of the picture to its top.
+// The file's headers, or the packed bitmap with its header (its rows zeroed until they come). A
+// packed bitmap that cannot be had ends the decoding as the memory manager's failure would.
+void StartBitmapOutput(j_decompress_ptr decoder, BitmapFileWriter* writer)
+{
+    RowTarget* target = writer->Target;
+    if (target->File != nullptr) {
+        WriteBitmapHeaders(decoder, writer);
+        return;
+    }
+    const size_t imageBytes = size_t(writer->RowWidth) * decoder->output_height;
+    target->Block = static_cast<uint8_t*>(target->Memory->AllocateZeroed(kInfoHeaderSize + imageBytes));
+    if (target->Block == nullptr)
+        ERREXIT1(decoder, JERR_OUT_OF_MEMORY, 0);
+    FillInfoHeader(decoder, uint32_t(imageBytes), target->Block);
+}
+
+// Puts the band's rows where they belong, bottom row first: in the file one seek and a run of
+// writes, since the band's rows sit side by side there in reverse order.
+void WriteBand(j_decompress_ptr decoder, BitmapFileWriter* writer)
+{
+    if (writer->BandFilled == 0)
+        return;
+    const uint32_t bandTop = writer->CurrentRow - writer->BandFilled;
+    const uint64_t bottomFromEnd = decoder->output_height - writer->CurrentRow;
+    RowTarget* target = writer->Target;
+    if (target->File != nullptr) {
+        if (std::fseek(target->File, long(kBitsOffset + bottomFromEnd * writer->RowWidth), SEEK_SET) != 0)
+            target->WriteFailed = true;
+        for (JDIMENSION k = writer->BandFilled; k > 0; --k)
+            std::fwrite(writer->Band[k - 1], 1, writer->RowWidth, target->File);
+    } else {
+        uint8_t* bits = target->Block + kInfoHeaderSize;
+        for (JDIMENSION k = 0; k < writer->BandFilled; ++k) {
+            const uint64_t fileRow = decoder->output_height - 1 - (bandTop + k);
+            std::memcpy(bits + fileRow * writer->RowWidth, writer->Band[k], writer->RowWidth);
+        }
+    }
+    writer->BandFilled = 0;
+}
+
+// Takes the one row the decoder put into the band: pixels turned from red, green, blue to blue,
+// green, red unless the decoder delivered them so, then the pad bytes. A full band is put out.
+void PutBitmapRows(j_decompress_ptr decoder, BitmapFileWriter* writer, JDIMENSION rowsSupplied)
+{
+    if (rowsSupplied == 0 || writer->CurrentRow >= decoder->output_height)
+        return;
+    JSAMPLE* row = writer->RowBuffer[0];
+    ++writer->CurrentRow;
+    ++writer->BandFilled;
+
+    JSAMPLE* out = row;
+    if (writer->RowsInFileOrder) {
+        out += writer->DataWidth;
+    } else {
+        for (JDIMENSION x = 0; x < decoder->output_width; ++x) {
+            const JSAMPLE red = out[0];
+            out[0] = out[2];
+            out[2] = red;
+            out += kBytesPerPixel;
+        }
+    }
+    for (int32_t pad = 0; pad < writer->PadBytes; ++pad)
+        *out++ = 0;
+
+    if (writer->BandFilled == writer->BandHeight)
+        WriteBand(decoder, writer);
+    writer->RowBuffer = writer->Band + writer->BandFilled;
+}
+
+// Puts out the last band and flushes the file.
 void FinishBitmapOutput(j_decompress_ptr decoder, BitmapFileWriter* writer)
 {
-    WriteBitmapHeaders(decoder, writer);
-    for (JDIMENSION row = decoder->output_height; row > 0; --row) {
-        JSAMPARRAY imageRow = decoder->mem->access_virt_sarray(
-            reinterpret_cast<j_common_ptr>(decoder), writer->WholeImage, row - 1, 1, FALSE);
-        std::fwrite(imageRow[0], 1, writer->RowWidth, writer->OutputFile);
-    }
-    std::fflush(writer->OutputFile);
+    WriteBand(decoder, writer);
+    if (writer->Target->File != nullptr)
+        std::fflush(writer->Target->File);
 }
 
 // The decoder's progress hook, which looks at a cancellation before each row: the decoding ends
@@ -143,9 +203,9 @@ void CheckCancelled(j_common_ptr decoder)
         std::longjmp(reinterpret_cast<PictureErrorManager*>(decoder->err)->RecoveryPoint, 1);
 }
 
-// A picture that needs a texture no larger than the decoding's limit is decoded at the largest
-// reduction that keeps it at least as large as its texture; the side, from the full size, goes to
-// the decoding.
+// A picture that needs a texture no larger than the decoding's limit is decoded at the fewest
+// eighths of its size that keep it at least as large as its texture; the side, from the full size,
+// goes to the decoding.
 void ChooseScale(j_decompress_ptr decoder, PictureDecoding& decoding)
 {
     if (decoding.TextureLimit <= 0)
@@ -153,8 +213,8 @@ void ChooseScale(j_decompress_ptr decoder, PictureDecoding& decoding)
     const int32_t width = int32_t(decoder->image_width);
     const int32_t height = int32_t(decoder->image_height);
     decoding.TextureSide = TextureSide(width, height, decoding.TextureLimit);
-    decoder->scale_num = 1;
-    decoder->scale_denom = unsigned(PictureReduction(width, height, decoding.TextureSide));
+    decoder->scale_num = unsigned(PictureScaleEighths(width, height, decoding.TextureSide));
+    decoder->scale_denom = 8;
 }
 
 // Only three-component output (red, green, blue) fits the file, and the decoded picture must stay
@@ -191,7 +251,7 @@ BitmapFileWriter* CreateBitmapFileWriter(j_decompress_ptr decoder)
     writer->StartOutput = StartBitmapOutput;
     writer->PutRows = PutBitmapRows;
     writer->FinishOutput = FinishBitmapOutput;
-    writer->OutputFile = nullptr;
+    writer->Target = nullptr;
     writer->DataWidth = decoder->output_width * kBytesPerPixel;
     writer->RowWidth = writer->DataWidth;
     while (writer->RowWidth & 3)
@@ -203,54 +263,45 @@ BitmapFileWriter* CreateBitmapFileWriter(j_decompress_ptr decoder)
 #else
     writer->RowsInFileOrder = false;
 #endif
-    writer->WholeImage = decoder->mem->request_virt_sarray(
-        common, JPOOL_IMAGE, FALSE, writer->RowWidth, decoder->output_height, 1);
-    writer->RowBuffer = decoder->mem->alloc_sarray(common, JPOOL_IMAGE, writer->RowWidth, 1);
+    writer->BandHeight = std::max<JDIMENSION>(1, kBandBytes / writer->RowWidth);
+    writer->BandHeight = std::min<JDIMENSION>(writer->BandHeight, decoder->output_height);
+    writer->Band = decoder->mem->alloc_sarray(common, JPOOL_IMAGE, writer->RowWidth, writer->BandHeight);
+    writer->BandFilled = 0;
+    writer->RowBuffer = writer->Band;
     writer->RowBufferHeight = 1;
     return writer;
 }
 
-// Ends a conversion that failed: no decoder call may follow on this decoder but its destruction.
-int AbandonConversion(j_decompress_ptr decoder, std::FILE* showFile, std::FILE* bitmapFile)
+// The show file opened at the picture's stream, or nullptr.
+std::FILE* OpenPictureStream(const char* showPath, int32_t jpegOffset)
 {
-    jpeg_destroy_decompress(decoder);
-    std::fclose(showFile);
-    std::fclose(bitmapFile);
-    return 0;
-}
-
-}  // namespace
-
-// Nothing with a destructor lives in this frame: a fatal decoder error comes back to the setjmp
-// below through longjmp. The decoder, the error record, the progress record and the decoding are
-// changed after the setjmp only through their addresses, and the files are not changed after it.
-int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset,
-                       PictureDecoding& decoding)
-{
-    decoding.TextureSide = 0;
     std::FILE* const showFile = std::fopen(showPath, "rb");
     if (!showFile)
-        return 0;
+        return nullptr;
     // A negative offset would leave the stream at the start of the file; it names no picture.
     if (jpegOffset < 0 || std::fseek(showFile, jpegOffset, SEEK_SET) != 0) {
         std::fclose(showFile);
-        return 0;
+        return nullptr;
     }
-    std::FILE* const bitmapFile = std::fopen(bitmapPath, "wb");
-    if (!bitmapFile) {
-        std::fclose(showFile);
-        return 0;
-    }
-    // Rows are written in buffers of 64 KiB rather than the stream's default few KiB: a picture of
-    // megabytes takes far fewer writes.
-    std::setvbuf(bitmapFile, nullptr, _IOFBF, size_t(1) << 16);
+    return showFile;
+}
 
+// Decodes the stream the show file stands at into the target; 1 when it was decoded to its end, 0
+// on a fatal decoder error, a picture the target cannot hold or a cancelled decoding.
+//
+// Nothing with a destructor lives in this frame: a fatal decoder error comes back to the setjmp
+// below through longjmp. The decoder, the error record, the progress record, the decoding and the
+// target are changed after the setjmp only through their addresses.
+int DecodePictureStream(std::FILE* showFile, PictureDecoding& decoding, RowTarget& target)
+{
     jpeg_decompress_struct decoder = {};    // so that an early error destroys an empty decoder
     PictureErrorManager errors;
     decoder.err = jpeg_std_error(&errors.Standard);
     errors.Standard.error_exit = PictureErrorExit;
-    if (setjmp(errors.RecoveryPoint))
-        return AbandonConversion(&decoder, showFile, bitmapFile);
+    if (setjmp(errors.RecoveryPoint)) {
+        jpeg_destroy_decompress(&decoder);
+        return 0;
+    }
 
     jpeg_create_decompress(&decoder);
     decoder.mem->max_memory_to_use = long(kMostDecoderBytes);
@@ -265,9 +316,11 @@ int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpe
     ChooseScale(&decoder, decoding);
 
     BitmapFileWriter* const writer = CreateBitmapFileWriter(&decoder);
-    if (!writer)
-        return AbandonConversion(&decoder, showFile, bitmapFile);
-    writer->OutputFile = bitmapFile;
+    if (!writer) {
+        jpeg_destroy_decompress(&decoder);
+        return 0;
+    }
+    writer->Target = &target;
 
     jpeg_start_decompress(&decoder);
     writer->StartOutput(&decoder, writer);
@@ -280,14 +333,56 @@ int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpe
 
     jpeg_finish_decompress(&decoder);
     jpeg_destroy_decompress(&decoder);
+    return 1;
+}
+
+}  // namespace
+
+int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset,
+                       PictureDecoding& decoding)
+{
+    decoding.TextureSide = 0;
+    std::FILE* const showFile = OpenPictureStream(showPath, jpegOffset);
+    if (!showFile)
+        return 0;
+    std::FILE* const bitmapFile = std::fopen(bitmapPath, "wb");
+    if (!bitmapFile) {
+        std::fclose(showFile);
+        return 0;
+    }
+    // Rows are written in buffers of 64 KiB rather than the stream's default few KiB: a picture of
+    // megabytes takes far fewer writes.
+    std::setvbuf(bitmapFile, nullptr, _IOFBF, size_t(1) << 16);
+
+    RowTarget target;
+    target.File = bitmapFile;
+    const int decoded = DecodePictureStream(showFile, decoding, target);
     std::fclose(showFile);
     // A bitmap file that could not be written whole (a full disk) is a failed conversion.
-    const bool written = std::ferror(bitmapFile) == 0;
-    return std::fclose(bitmapFile) == 0 && written ? 1 : 0;
+    const bool written = !target.WriteFailed && std::ferror(bitmapFile) == 0;
+    return std::fclose(bitmapFile) == 0 && written ? decoded : 0;
 }
 
 int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset)
 {
     PictureDecoding fullSize;
     return ConvertShowPicture(showPath, bitmapPath, jpegOffset, fullSize);
+}
+
+void* DecodeShowPicture(const char* showPath, int32_t jpegOffset, PictureDecoding& decoding,
+                        PictureMemory& memory)
+{
+    decoding.TextureSide = 0;
+    std::FILE* const showFile = OpenPictureStream(showPath, jpegOffset);
+    if (!showFile)
+        return nullptr;
+    RowTarget target;
+    target.Memory = &memory;
+    const int decoded = DecodePictureStream(showFile, decoding, target);
+    std::fclose(showFile);
+    if (decoded == 1)
+        return target.Block;
+    if (target.Block != nullptr)
+        memory.Release(target.Block);
+    return nullptr;
 }

@@ -3,11 +3,14 @@
 #include <atomic>
 #include <cstdint>
 
+class PictureMemory;
+
 // How a picture is decoded for the scene.
 struct PictureDecoding {
     // Above 0: the largest texture side the picture may get. Its side (TextureSide of the stream's
-    // full width and height within this limit) is stored below, and a picture at least twice that
-    // side in both dimensions is decoded small (PictureReduction), by the decoder's own scaling.
+    // full width and height within this limit) is stored below, and a picture larger than that side
+    // in both dimensions is decoded at the fewest eighths of its size that keep it at least that
+    // large (PictureScaleEighths), by the decoder's own scaling.
     int32_t TextureLimit = 0;
     // Set from another thread, it ends the decoding as a failed conversion.
     const std::atomic<bool>* Cancelled = nullptr;
@@ -23,3 +26,8 @@ int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpe
                        PictureDecoding& decoding);
 // The picture at its full size.
 int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset);
+
+// The same picture decoded straight into a packed bitmap from `memory`, the block LoadBitmapFile
+// makes of the file that ConvertShowPicture writes, without the file; nullptr on the same failures.
+void* DecodeShowPicture(const char* showPath, int32_t jpegOffset, PictureDecoding& decoding,
+                        PictureMemory& memory);

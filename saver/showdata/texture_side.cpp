@@ -9,8 +9,8 @@ constexpr int32_t kSmallestTextureLimit = 64;
 constexpr int kMostHalvings = 16;
 // The largest side TextureSide gives.
 constexpr int32_t kLargestSide = int32_t(1) << (kMostHalvings - 1);
-// The reductions libjpeg decodes at directly, largest first.
-constexpr int kReductions[] = {8, 4, 2};
+// Full size, in the decoder's eighths.
+constexpr int kFullSizeEighths = 8;
 
 // The largest power of two not above `value` (value > 0).
 int32_t PowerOfTwoNotAbove(int32_t value)
@@ -68,13 +68,18 @@ int32_t ContextTextureLimit(int32_t limit, int32_t maxTextureSize)
     return limit > 0 ? std::min(limit, context) : context;
 }
 
-int PictureReduction(int32_t width, int32_t height, int32_t side)
+int64_t ScaledDimension(int64_t dimension, int eighths)
+{
+    return (dimension * eighths + kFullSizeEighths - 1) / kFullSizeEighths;
+}
+
+int PictureScaleEighths(int32_t width, int32_t height, int32_t side)
 {
     if (side <= 0)
-        return 1;
-    for (const int reduction : kReductions) {
-        if (int64_t(width) >= int64_t(reduction) * side && int64_t(height) >= int64_t(reduction) * side)
-            return reduction;
+        return kFullSizeEighths;
+    for (int eighths = 1; eighths < kFullSizeEighths; ++eighths) {
+        if (ScaledDimension(width, eighths) >= side && ScaledDimension(height, eighths) >= side)
+            return eighths;
     }
-    return 1;
+    return kFullSizeEighths;
 }

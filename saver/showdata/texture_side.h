@@ -14,7 +14,11 @@ int32_t WindowTextureLimit(int32_t width, int32_t height);
 // `limit` further limited by the rendering context's GL_MAX_TEXTURE_SIZE, as TextureSide takes it.
 int32_t ContextTextureLimit(int32_t limit, int32_t maxTextureSize);
 
-// The reduction to decode a width x height picture at for a texture of `side`: the largest of 8,
-// 4 and 2 that leaves both dimensions at or above the side (a picture at least that many times the
-// side in both dimensions), else 1 (full size).
-int PictureReduction(int32_t width, int32_t height, int32_t side);
+// The decoder scales a picture by eighths: at N/8 a dimension d becomes d x N / 8, rounded up.
+int64_t ScaledDimension(int64_t dimension, int eighths);
+
+// The eighths (1 to 8) to decode a width x height picture at for a texture of `side`: the fewest
+// that leave both decoded dimensions at or above the side, so that the stretch to the texture only
+// shrinks; 8 (full size) when the full size does not reach the side in both dimensions, since
+// decoding larger than the stream only costs memory. A side of 0 or below gives 8.
+int PictureScaleEighths(int32_t width, int32_t height, int32_t side);

@@ -162,10 +162,9 @@ bool SaverDecodes(uint32_t width, uint32_t height)
 {
     const int32_t side = TextureSide(int32_t(width), int32_t(height),
                                      WindowTextureLimit(kLargestScreenWidth, kLargestScreenHeight));
-    const uint32_t reduction = uint32_t(PictureReduction(int32_t(width), int32_t(height), side));
-    const uint64_t decodedWidth = (uint64_t(width) + reduction - 1) / reduction;
-    const uint64_t decodedHeight = (uint64_t(height) + reduction - 1) / reduction;
-    return RgbPictureFits(decodedWidth, decodedHeight);
+    const int eighths = PictureScaleEighths(int32_t(width), int32_t(height), side);
+    return RgbPictureFits(uint64_t(ScaledDimension(width, eighths)),
+                          uint64_t(ScaledDimension(height, eighths)));
 }
 
 bool CheckPictures(std::FILE* file, const std::string& path, uint64_t size, ByteSource& source,

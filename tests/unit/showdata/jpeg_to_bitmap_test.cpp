@@ -109,13 +109,15 @@ TEST(ConvertShowPicture, ThreeByTwoFileHeaders)
 }
 
 // The pixel rows hold exactly the decoder's pixels: bottom row first, blue, green, red, and zero
-// pad bytes up to a multiple of 4.
+// pad bytes up to a multiple of 4. The rows reach the file in bands of up to 512 KiB; the last two
+// pictures take several bands, the last one only partly filled.
 TEST(ConvertShowPicture, RowsAreTheDecodedPixelsBottomUpAndPadded)
 {
     const struct {
         int Width, Height;
         size_t RowWidth;
-    } cases[] = {{3, 2, 12}, {1, 5, 4}, {4, 3, 12}, {2, 2, 8}, {5, 1, 16}, {17, 9, 52}};
+    } cases[] = {{3, 2, 12},  {1, 5, 4},       {4, 3, 12},      {2, 2, 8},
+                 {5, 1, 16},  {17, 9, 52},     {301, 600, 904}, {1000, 437, 3000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
         const std::vector<uint8_t> jpeg = Jpeg(Picture(c.Width, c.Height, TestPattern::Gradient));
@@ -285,8 +287,8 @@ TEST(ConvertShowPicture, FailuresReturnZero)
     }
 }
 
-// With a texture limit, a picture at least twice its texture side in both dimensions is decoded at
-// the largest of 1/2, 1/4 and 1/8 that keeps both dimensions at or above the side, and keeps its
+// With a texture limit, a picture larger than its texture side in both dimensions is decoded at
+// the fewest eighths of its size that keep both dimensions at or above the side, and keeps its
 // orientation; the side comes from the full size.
 TEST(ConvertShowPicture, LargePicturesAreDecodedSmallForTheirTexture)
 {
@@ -295,12 +297,13 @@ TEST(ConvertShowPicture, LargePicturesAreDecodedSmallForTheirTexture)
         int32_t Side;
         int DecodedWidth, DecodedHeight;
     } cases[] = {
-        {64, 48, 1024, 32, 64, 48},       // smaller than twice its side: full size
-        {640, 480, 1024, 512, 640, 480},
-        {256, 192, 32, 32, 64, 48},       // 1/8 would leave 24 rows: 1/4
+        {64, 48, 1024, 32, 48, 36},       // 6/8: 5/8 would leave 30 rows
+        {640, 480, 1024, 512, 640, 480},  // 480 rows for 512: full size, never larger
+        {256, 192, 32, 32, 64, 48},       // 2/8: 1/8 would leave 24 rows
         {1024, 768, 64, 64, 128, 96},     // 1/8
         {1001, 701, 64, 64, 126, 88},     // 1/8, rounded up
-        {96, 160, 32, 32, 48, 80},        // portrait: 1/2
+        {600, 400, 256, 256, 450, 300},   // 6/8
+        {96, 160, 32, 32, 36, 60},        // portrait: 3/8
         {300, 200, 0, 0, 300, 200},       // no limit: full size, no side
     };
     for (const auto& c : cases) {
@@ -352,6 +355,105 @@ TEST(ConvertShowPicture, CancelledDecodingFails)
     EXPECT_EQ(Convert(Jpeg(Picture(64, 48)), 0, &decoding).Result, 0);
     cancelled = false;
     EXPECT_EQ(Convert(Jpeg(Picture(64, 48)), 0, &decoding).Result, 1);
+}
+
+// Decoding straight into memory gives the block that loading the converted file gives, byte for
+// byte, at full size and decoded small; and fails where the conversion fails, leaving no block.
+TEST(DecodeShowPicture, SameBlockAsTheLoadedFile)
+{
+    TestPictureSpec dense = Picture(40, 30);
+    dense.DensityUnit = 2;
+    dense.XDensity = 28;
+    dense.YDensity = 30;
+    const struct {
+        TestPictureSpec Spec;
+        int32_t Limit;
+    } cases[] = {
+        {Picture(3, 2, TestPattern::Gradient), 0},
+        {Picture(17, 9, TestPattern::Gradient), 0},
+        {Picture(1000, 437, TestPattern::Gradient), 0},
+        {Picture(1000, 437, TestPattern::Gradient), 256},
+        {dense, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Spec.Width << " x " << c.Spec.Height << ", limit "
+                                        << c.Limit);
+        ScratchFolder folder;
+        const std::string showPath = folder.Path("show.dat"), bitmapPath = folder.Path("SSS1.tmp");
+        std::vector<uint8_t> show(100, 'x');   // the stream behind other bytes, as in a show file
+        const std::vector<uint8_t> jpeg = Jpeg(c.Spec);
+        show.insert(show.end(), jpeg.begin(), jpeg.end());
+        ASSERT_TRUE(WriteFileBytes(showPath, show));
+
+        PictureDecoding throughFile, direct;
+        throughFile.TextureLimit = direct.TextureLimit = c.Limit;
+        ASSERT_EQ(ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), 100, throughFile), 1);
+        HeapPictureMemory memory;
+        void* loaded = LoadBitmapFile(bitmapPath.c_str(), memory);
+        void* decoded = DecodeShowPicture(showPath.c_str(), 100, direct, memory);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(direct.TextureSide, throughFile.TextureSide);
+        ASSERT_EQ(PackedBitmapSize(decoded), PackedBitmapSize(loaded));
+        const auto* a = static_cast<const uint8_t*>(decoded);
+        const auto* b = static_cast<const uint8_t*>(loaded);
+        EXPECT_EQ(std::vector<uint8_t>(a, a + PackedBitmapSize(decoded)),
+                  std::vector<uint8_t>(b, b + PackedBitmapSize(loaded)));
+        memory.Release(loaded);
+        memory.Release(decoded);
+    }
+}
+
+// Memory that cannot be had, a cancelled decoding and a stream that is no picture: no block, and
+// whatever was allocated is given back.
+TEST(DecodeShowPicture, FailuresLeaveNoBlock)
+{
+    class CountingMemory : public HeapPictureMemory {
+    public:
+        bool Refuse = false;
+        int Live = 0;
+        void* AllocateZeroed(size_t bytes) override
+        {
+            void* block = Refuse ? nullptr : HeapPictureMemory::AllocateZeroed(bytes);
+            Live += block != nullptr;
+            return block;
+        }
+        void Release(void* block) override
+        {
+            Live -= block != nullptr;
+            HeapPictureMemory::Release(block);
+        }
+    };
+    ScratchFolder folder;
+    const std::string showPath = folder.Path("show.dat");
+    ASSERT_TRUE(WriteFileBytes(showPath, Jpeg(Picture(300, 200, TestPattern::Gradient))));
+    CountingMemory memory;
+
+    memory.Refuse = true;
+    PictureDecoding plain;
+    EXPECT_EQ(DecodeShowPicture(showPath.c_str(), 0, plain, memory), nullptr);
+    memory.Refuse = false;
+
+    // Cancelled while the rows come: the block made for them goes back.
+    std::atomic<bool> cancelled{false};
+    PictureDecoding cancelling;
+    cancelling.Cancelled = &cancelled;
+    class CancellingMemory : public CountingMemory {
+    public:
+        std::atomic<bool>* Flag = nullptr;
+        void* AllocateZeroed(size_t bytes) override
+        {
+            Flag->store(true);
+            return CountingMemory::AllocateZeroed(bytes);
+        }
+    } cancellingMemory;
+    cancellingMemory.Flag = &cancelled;
+    EXPECT_EQ(DecodeShowPicture(showPath.c_str(), 0, cancelling, cancellingMemory), nullptr);
+    EXPECT_EQ(cancellingMemory.Live, 0);
+
+    EXPECT_EQ(DecodeShowPicture(showPath.c_str(), 7, plain, memory), nullptr);
+    EXPECT_EQ(DecodeShowPicture(folder.Path("missing.dat").c_str(), 0, plain, memory), nullptr);
+    EXPECT_EQ(memory.Live, 0);
 }
 
 TEST(ConvertShowPicture, FilesThatCannotBeOpenedOrWritten)

@@ -68,20 +68,30 @@ TEST(TextureSide, ContextLimitTakesTheSmallerOfWindowAndImplementation)
             << c.Limit << " within " << c.MaxTextureSize;
 }
 
-TEST(TextureSide, ReductionKeepsBothDimensionsAtOrAboveTheSide)
+// The fewest eighths that leave both decoded dimensions (rounded up, as the decoder rounds) at or
+// above the side; never more than full size.
+TEST(TextureSide, ScaleKeepsBothDimensionsAtOrAboveTheSide)
 {
     const struct {
         int32_t Width, Height, Side;
-        int Reduction;
+        int Eighths;
     } cases[] = {
-        {4032, 3024, 1024, 2},   {3024, 4032, 1024, 2},    {12000, 9000, 1024, 8},
-        {8192, 8192, 1024, 8},   {8191, 8192, 1024, 4},    {4096, 4095, 1024, 2},
-        {2048, 2048, 1024, 2},   {2047, 4096, 1024, 1},    {1600, 1200, 1024, 1},
-        {65500, 65500, 32768, 1}, {12000, 9000, 256, 8},   {100, 100, 0, 1},
+        {6000, 4000, 2048, 5},   {4000, 6000, 2048, 5},    // 4/8 leaves 2000 rows
+        {6000, 4000, 4096, 8},   {4032, 3024, 1024, 3},    {12000, 9000, 1024, 1},
+        {8192, 8192, 1024, 1},   {8185, 8185, 1024, 1},    {8184, 8192, 1024, 2},
+        {1600, 1200, 1024, 7},   {2047, 4096, 1024, 4},    {2048, 2048, 2048, 8},
+        {3000, 1000, 1024, 8},   {65500, 65500, 32768, 5}, {20000, 15000, 4096, 3},
+        {100, 100, 0, 8},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(PictureReduction(c.Width, c.Height, c.Side), c.Reduction)
-            << c.Width << " x " << c.Height << " for " << c.Side;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height << " for " << c.Side);
+        const int eighths = PictureScaleEighths(c.Width, c.Height, c.Side);
+        EXPECT_EQ(eighths, c.Eighths);
+        if (c.Side > 0 && eighths < 8) {
+            EXPECT_GE(ScaledDimension(c.Width, eighths), c.Side);
+            EXPECT_GE(ScaledDimension(c.Height, eighths), c.Side);
+        }
+    }
 }
 
 }  // namespace

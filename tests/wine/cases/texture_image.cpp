@@ -70,8 +70,8 @@ KV_CASE(quadrants_land_where_they_belong)
         bool TopDown;
     };
     // Landscape, portrait and square pictures; each axis is stretched on its own. A picture whose
-    // rows are stored top-down is drawn upright like a bottom-up one. Pictures at least twice
-    // their side in both dimensions come decoded small (to 320 x 240 and 128 x 96 here).
+    // rows are stored top-down is drawn upright like a bottom-up one. Pictures larger than
+    // their side in both dimensions come decoded small (to 240 x 180 and 128 x 96 here).
     for (const Shape shape : {Shape{160, 96, 1024, 128, false}, Shape{96, 160, 1024, 128, false},
                               Shape{64, 64, 1024, 64, false}, Shape{160, 96, 1024, 128, true},
                               Shape{640, 480, 128, 128, false}, Shape{1024, 768, 64, 64, false}}) {
