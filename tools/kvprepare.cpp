@@ -260,13 +260,36 @@ void RemoveFolder(const std::string& folder)
     rmdir(folder.c_str());
 }
 
+// True when the folder holds nothing but pictures of an earlier run (00001.jpg, ...): only such a
+// folder is replaced, so that --force can never empty a folder of photographs.
+bool HoldsOnlyPreparedPictures(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool only = true;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const bool numbered = name.size() == 9 && name.compare(5, 4, ".jpg") == 0 &&
+                              name.find_first_not_of("0123456789") == 5;
+        only = only && numbered;
+    }
+    closedir(dir);
+    return only;
+}
+
 int Prepare(Settings& s)
 {
     std::string error;
     struct stat existing;
     const bool outExists = lstat(s.OutFolder.c_str(), &existing) == 0;
-    if (outExists && !(s.Force && S_ISDIR(existing.st_mode)))
+    if (outExists && !s.Force)
         return ReportError(kTool, s.OutFolder + " exists (use --force to replace a folder)", kUsageExit);
+    if (outExists && !(S_ISDIR(existing.st_mode) && HoldsOnlyPreparedPictures(s.OutFolder)))
+        return ReportError(kTool, s.OutFolder + " holds more than pictures kvprepare made: not replaced",
+                           kUsageExit);
     std::vector<Photo> photos;
     if (!CollectPhotos(s.Inputs, &photos, &error))
         return ReportError(kTool, error, kUsageExit);
@@ -361,13 +384,24 @@ int Prepare(Settings& s)
             return ReportError(kTool, "cannot rename inside " + staging, 1);
         }
     }
-    // An existing folder is replaced only once the new one is complete; only its own files go.
-    if (outExists)
-        RemoveFolder(s.OutFolder);
+    // An existing folder is moved aside until the new one is in its place.
+    std::string aside;
+    if (outExists) {
+        aside = staging.substr(0, staging.rfind(".partial-")) + ".replaced-XXXXXX";
+        if (!mkdtemp(&aside[0]) || rmdir(aside.c_str()) != 0 ||
+            std::rename(s.OutFolder.c_str(), aside.c_str()) != 0) {
+            RemoveFolder(staging);
+            return ReportError(kTool, "cannot move " + s.OutFolder + " aside", 1);
+        }
+    }
     if (std::rename(staging.c_str(), s.OutFolder.c_str()) != 0) {
+        if (!aside.empty())
+            std::rename(aside.c_str(), s.OutFolder.c_str());
         RemoveFolder(staging);
         return ReportError(kTool, "cannot make " + s.OutFolder, 1);
     }
+    if (!aside.empty())
+        RemoveFolder(aside);
     std::printf("%s: %zu of %zu photographs prepared into %s (%zu turned upright, %zu losslessly "
                 "kept; %zu left out) in %.1f s\n",
                 kTool, order.size(), total, s.OutFolder.c_str(), turned, lossless, failed,

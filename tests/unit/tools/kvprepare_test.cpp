@@ -150,19 +150,27 @@ TEST_F(Kvprepare, FailuresWriteNothing)
     }
 }
 
-TEST_F(Kvprepare, AnExistingFolderIsReplacedOnlyWithForceAndOnlyWhenComplete)
+TEST_F(Kvprepare, OnlyAnEarlierRunsFolderIsReplacedAndOnlyWhenTheNewOneIsComplete)
 {
     Put("a.jpg", Marked(0));
     ASSERT_EQ(mkdir(work.Path("out").c_str(), 0755), 0);
-    ASSERT_TRUE(WriteFileBytes(work.Path("out/keep.jpg"), {1, 2, 3}));
+    ASSERT_TRUE(WriteFileBytes(work.Path("out/00001.jpg"), {1}));
+    ASSERT_TRUE(WriteFileBytes(work.Path("out/00002.jpg"), {2}));
+    const std::vector<std::string> earlier = {"00001.jpg", "00002.jpg"};
     EXPECT_EQ(Run({"out", "photos"}).Exit, 2);
-    EXPECT_EQ(FilesIn(work.Path("out")), std::vector<std::string>{"keep.jpg"});
-    // A run that fails leaves the old folder as it was, even with --force.
+    EXPECT_EQ(FilesIn(work.Path("out")), earlier);
+    // A run that fails leaves the earlier folder as it was, even with --force.
     Put("b.jpg", {'x'});
     EXPECT_EQ(Run({"--force", "out", "photos/b.jpg"}).Exit, 2);
-    EXPECT_EQ(FilesIn(work.Path("out")), std::vector<std::string>{"keep.jpg"});
+    EXPECT_EQ(FilesIn(work.Path("out")), earlier);
     EXPECT_EQ(Run({"--force", "out", "photos"}).Exit, 0);
     EXPECT_EQ(FilesIn(work.Path("out")), std::vector<std::string>{"00001.jpg"});
+    EXPECT_EQ(FilesIn(work.Path("")), (std::vector<std::string>{"out", "photos"}));
+    // A folder with anything else in it (the photographs themselves, say) is never emptied.
+    const Outcome run = Run({"--force", "photos", "photos"});
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_NE(run.Err.find("not replaced"), std::string::npos) << run.Err;
+    EXPECT_EQ(FilesIn(Photos()), (std::vector<std::string>{"a.jpg", "b.jpg"}));
 }
 
 }  // namespace
