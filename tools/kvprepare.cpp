@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,15 @@ bool ParseArguments(int argc, char** argv, Settings* s, std::string* error)
     if (!s->Help && (s->OutFolder.empty() || s->Inputs.empty()))
         return (*error = "give OUT-FOLDER and at least one photograph or folder (see --help)"), false;
     return true;
+}
+
+// Set by an interrupt (Ctrl-C) or a termination request: the workers stop after their current
+// photograph, and the run removes what it wrote. A signal handler can only set a flag, hence global.
+volatile sig_atomic_t Interrupted = 0;
+
+void OnInterrupt(int)
+{
+    Interrupted = 1;
 }
 
 struct Photo {
@@ -294,6 +304,12 @@ int Prepare(Settings& s)
     if (!CollectPhotos(s.Inputs, &photos, &error))
         return ReportError(kTool, error, kUsageExit);
 
+    // From before the folder is made, so that no interrupt can leave it behind.
+    struct sigaction interrupt = {};
+    interrupt.sa_handler = OnInterrupt;
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGTERM, &interrupt, nullptr);
+    sigaction(SIGHUP, &interrupt, nullptr);
     // Everything goes into a folder of its own beside the output, renamed into place at the end.
     std::string staging = s.OutFolder;
     while (staging.size() > 1 && staging.back() == '/')
@@ -309,7 +325,7 @@ int Prepare(Settings& s)
     std::atomic<bool> stop{false}, writeFailed{false};
     auto work = [&]() {
         PhotoWorkspace workspace;
-        for (size_t i; !stop && (i = next++) < total;) {
+        for (size_t i; !stop && !Interrupted && (i = next++) < total;) {
             const Photo& photo = photos[i];
             progress.Starting(photo.Name);
             Outcome& outcome = outcomes[i];
@@ -363,6 +379,10 @@ int Prepare(Settings& s)
     if (writeFailed) {
         RemoveFolder(staging);
         return 1;
+    }
+    if (Interrupted) {
+        RemoveFolder(staging);
+        return ReportError(kTool, "interrupted; nothing written", 130);
     }
     if (order.empty() || (s.Strict && failed > 0)) {
         RemoveFolder(staging);
