@@ -97,7 +97,7 @@ say "building the saver (win64) and the show writer (native-release)"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target kelvane
 cmake --preset native-release >/dev/null
-cmake --build --preset native-release --target kvshow
+cmake --build --preset native-release --target kvshow kvprepare kvtag
 
 pictures_dir=/usr/share/backgrounds/mate/nature
 [ -d "$pictures_dir" ] || fail "no photographs in $pictures_dir (Debian package mate-backgrounds)"
@@ -106,16 +106,25 @@ out=$(cd "$out" && pwd)
 work=$(mktemp -d "$out/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# At most 1600 pixels wide keeps the show small (about 5 MB for eight photographs).
+# Eight of them, the second as a phone stores a portrait (tagged to be turned a quarter clockwise),
+# prepared as make-setup prepares photographs: upright, letterboxed on the style's faces; at most
+# 1600 pixels keeps the show small (about 5 MB).
 say "preparing the photographs"
 photos=("$pictures_dir"/*.jpg)
-pictures=()
+[ ${#photos[@]} -ge 4 ] || fail "too few photographs in $pictures_dir"
+mkdir -p "$work/photos"
+i=0
 for photo in "${photos[@]:0:8}"; do
-  scaled="$work/$(basename "$photo")"
-  convert "$photo" -resize '1600x1600>' -quality 85 -strip -interlace none "$scaled"
-  pictures+=("$scaled")
+  i=$((i + 1))
+  if [ "$i" = 2 ]; then
+    build/native-release/tools/kvtag 6 "$photo" "$work/photos/$i.jpg"
+  else
+    cp "$photo" "$work/photos/$i.jpg"
+  fi
 done
-[ ${#pictures[@]} -ge 4 ] || fail "too few photographs in $pictures_dir"
+build/native-release/tools/kvprepare --style "$style" --max-side 1600 --quality 85 \
+  "$work/pictures" "$work/photos"
+pictures=("$work"/pictures/*.jpg)
 
 show="$work/Nature Tour.dat"
 build/native-release/tools/kvshow --faces "$faces" --spin-x 1 --spin-y 2 --pause 3 --turn-step -3 \

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,15 @@ bool ParseArguments(int argc, char** argv, Settings* s, std::string* error)
     if (!s->Help && (s->OutFolder.empty() || s->Inputs.empty()))
         return (*error = "give OUT-FOLDER and at least one photograph or folder (see --help)"), false;
     return true;
+}
+
+// Set by an interrupt (Ctrl-C) or a termination request: the workers stop after their current
+// photograph, and the run removes what it wrote. A signal handler can only set a flag, hence global.
+volatile sig_atomic_t Interrupted = 0;
+
+void OnInterrupt(int)
+{
+    Interrupted = 1;
 }
 
 struct Photo {
@@ -260,17 +270,46 @@ void RemoveFolder(const std::string& folder)
     rmdir(folder.c_str());
 }
 
+// True when the folder holds nothing but pictures of an earlier run (00001.jpg, ...): only such a
+// folder is replaced, so that --force can never empty a folder of photographs.
+bool HoldsOnlyPreparedPictures(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool only = true;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const bool numbered = name.size() == 9 && name.compare(5, 4, ".jpg") == 0 &&
+                              name.find_first_not_of("0123456789") == 5;
+        only = only && numbered;
+    }
+    closedir(dir);
+    return only;
+}
+
 int Prepare(Settings& s)
 {
     std::string error;
     struct stat existing;
     const bool outExists = lstat(s.OutFolder.c_str(), &existing) == 0;
-    if (outExists && !(s.Force && S_ISDIR(existing.st_mode)))
+    if (outExists && !s.Force)
         return ReportError(kTool, s.OutFolder + " exists (use --force to replace a folder)", kUsageExit);
+    if (outExists && !(S_ISDIR(existing.st_mode) && HoldsOnlyPreparedPictures(s.OutFolder)))
+        return ReportError(kTool, s.OutFolder + " holds more than pictures kvprepare made: not replaced",
+                           kUsageExit);
     std::vector<Photo> photos;
     if (!CollectPhotos(s.Inputs, &photos, &error))
         return ReportError(kTool, error, kUsageExit);
 
+    // From before the folder is made, so that no interrupt can leave it behind.
+    struct sigaction interrupt = {};
+    interrupt.sa_handler = OnInterrupt;
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGTERM, &interrupt, nullptr);
+    sigaction(SIGHUP, &interrupt, nullptr);
     // Everything goes into a folder of its own beside the output, renamed into place at the end.
     std::string staging = s.OutFolder;
     while (staging.size() > 1 && staging.back() == '/')
@@ -286,7 +325,7 @@ int Prepare(Settings& s)
     std::atomic<bool> stop{false}, writeFailed{false};
     auto work = [&]() {
         PhotoWorkspace workspace;
-        for (size_t i; !stop && (i = next++) < total;) {
+        for (size_t i; !stop && !Interrupted && (i = next++) < total;) {
             const Photo& photo = photos[i];
             progress.Starting(photo.Name);
             Outcome& outcome = outcomes[i];
@@ -341,6 +380,10 @@ int Prepare(Settings& s)
         RemoveFolder(staging);
         return 1;
     }
+    if (Interrupted) {
+        RemoveFolder(staging);
+        return ReportError(kTool, "interrupted; nothing written", 130);
+    }
     if (order.empty() || (s.Strict && failed > 0)) {
         RemoveFolder(staging);
         return ReportError(kTool, s.Strict ? "stopped at the first photograph that cannot be read; nothing written"
@@ -361,13 +404,24 @@ int Prepare(Settings& s)
             return ReportError(kTool, "cannot rename inside " + staging, 1);
         }
     }
-    // An existing folder is replaced only once the new one is complete; only its own files go.
-    if (outExists)
-        RemoveFolder(s.OutFolder);
+    // An existing folder is moved aside until the new one is in its place.
+    std::string aside;
+    if (outExists) {
+        aside = staging.substr(0, staging.rfind(".partial-")) + ".replaced-XXXXXX";
+        if (!mkdtemp(&aside[0]) || rmdir(aside.c_str()) != 0 ||
+            std::rename(s.OutFolder.c_str(), aside.c_str()) != 0) {
+            RemoveFolder(staging);
+            return ReportError(kTool, "cannot move " + s.OutFolder + " aside", 1);
+        }
+    }
     if (std::rename(staging.c_str(), s.OutFolder.c_str()) != 0) {
+        if (!aside.empty())
+            std::rename(aside.c_str(), s.OutFolder.c_str());
         RemoveFolder(staging);
         return ReportError(kTool, "cannot make " + s.OutFolder, 1);
     }
+    if (!aside.empty())
+        RemoveFolder(aside);
     std::printf("%s: %zu of %zu photographs prepared into %s (%zu turned upright, %zu losslessly "
                 "kept; %zu left out) in %.1f s\n",
                 kTool, order.size(), total, s.OutFolder.c_str(), turned, lossless, failed,

@@ -1,7 +1,13 @@
 // kvprepare as a user runs it: a folder of mixed photographs, one of them broken; the order by
 // date taken; what is written, and what is not, when the run fails.
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <string>
@@ -150,19 +156,59 @@ TEST_F(Kvprepare, FailuresWriteNothing)
     }
 }
 
-TEST_F(Kvprepare, AnExistingFolderIsReplacedOnlyWithForceAndOnlyWhenComplete)
+TEST_F(Kvprepare, OnlyAnEarlierRunsFolderIsReplacedAndOnlyWhenTheNewOneIsComplete)
 {
     Put("a.jpg", Marked(0));
     ASSERT_EQ(mkdir(work.Path("out").c_str(), 0755), 0);
-    ASSERT_TRUE(WriteFileBytes(work.Path("out/keep.jpg"), {1, 2, 3}));
+    ASSERT_TRUE(WriteFileBytes(work.Path("out/00001.jpg"), {1}));
+    ASSERT_TRUE(WriteFileBytes(work.Path("out/00002.jpg"), {2}));
+    const std::vector<std::string> earlier = {"00001.jpg", "00002.jpg"};
     EXPECT_EQ(Run({"out", "photos"}).Exit, 2);
-    EXPECT_EQ(FilesIn(work.Path("out")), std::vector<std::string>{"keep.jpg"});
-    // A run that fails leaves the old folder as it was, even with --force.
+    EXPECT_EQ(FilesIn(work.Path("out")), earlier);
+    // A run that fails leaves the earlier folder as it was, even with --force.
     Put("b.jpg", {'x'});
     EXPECT_EQ(Run({"--force", "out", "photos/b.jpg"}).Exit, 2);
-    EXPECT_EQ(FilesIn(work.Path("out")), std::vector<std::string>{"keep.jpg"});
+    EXPECT_EQ(FilesIn(work.Path("out")), earlier);
     EXPECT_EQ(Run({"--force", "out", "photos"}).Exit, 0);
     EXPECT_EQ(FilesIn(work.Path("out")), std::vector<std::string>{"00001.jpg"});
+    EXPECT_EQ(FilesIn(work.Path("")), (std::vector<std::string>{"out", "photos"}));
+    // A folder with anything else in it (the photographs themselves, say) is never emptied.
+    const Outcome run = Run({"--force", "photos", "photos"});
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_NE(run.Err.find("not replaced"), std::string::npos) << run.Err;
+    EXPECT_EQ(FilesIn(Photos()), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST_F(Kvprepare, AnInterruptedRunLeavesNothingBehind)
+{
+    for (int i = 0; i < 40; ++i)
+        Put("p" + std::to_string(100 + i) + ".jpg", Marked(i, 800, 600));
+    const std::string tool = std::string(KV_TOOLS_DIR) + "/kvprepare";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(work.Path("").c_str()) == 0) {
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execl(tool.c_str(), tool.c_str(), "--jobs", "1", "out", "photos", static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    // Interrupted once it has started writing: its folder beside "out" has appeared.
+    bool started = false;
+    for (int wait = 0; wait < 2000 && !started; ++wait) {
+        for (const std::string& name : FilesIn(work.Path("")))
+            started = started || name.rfind("out.partial-", 0) == 0;
+        if (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(started);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(FilesIn(work.Path("")), std::vector<std::string>{"photos"});
 }
 
 }  // namespace
