@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "picture_order.h"
+#include "scene_watch.h"
 #include "shared_random.h"
 
 namespace {
@@ -110,6 +111,7 @@ void SwapInNextSpread(SceneState& state, ScenePlatform& platform)
 void FinishPause(SceneState& state, ScenePlatform& platform)
 {
     state.Next.PauseOver = false;
+    state.Waiting = SceneWait::Nothing;
     if (CoverDropsAtPauseEnd(state))
         DropCover(state);
     // An order with no pictures left (none in the show, or only the cover) has no next spread:
@@ -174,6 +176,8 @@ void ResetAnimation(SceneState& state, uint32_t tickCount)
     state.SpinAngleX = state.SpinAngleY = state.SpinAngleZ = 0;
     state.OrbitAngle = 0;
     state.AnimationTimerId = 0;
+    state.Waiting = SceneWait::Nothing;
+    state.WaitingSince = 0;
     SharedRandom().Seed(tickCount);
     state.OrbitTilt = uint32_t(SharedRandom().Draw() % kFullTurn);
 }
@@ -248,10 +252,18 @@ uint32_t PausePeriod(const ShowHeader& header)
 void StartAnimation(SceneState& state, ScenePlatform& platform)
 {
     state.AnimationTimerId = platform.StartTimer(kAnimationTimer, AnimationPeriod(state.Header));
+    state.Waiting = SceneWait::Tick;
+    state.WaitingSince = platform.TickCount();
 }
 
 void OnSceneTimer(SceneState& state, ScenePlatform& platform, unsigned timerId)
 {
+    if (timerId == kWatchTimer) {
+        RunSceneWatch(state, platform);
+        return;
+    }
+    if (state.Waiting == SceneWait::Tick && (!IsBook(state) || timerId == kAnimationTimer))
+        state.WaitingSince = platform.TickCount();
     if (!IsBook(state))
         AdvanceSolidAngles(state);
     else if (timerId == kAnimationTimer)
@@ -323,6 +335,8 @@ void EndPageTurn(SceneState& state, ScenePlatform& platform)
     PrepareNextSpread(state, platform);
     platform.StartTimer(kPauseTimer, PausePeriod(state.Header));
     state.AnimationTimerId = 0;
+    state.Waiting = SceneWait::PauseEnd;
+    state.WaitingSince = platform.TickCount();
 }
 
 void EndPause(SceneState& state, ScenePlatform& platform)
@@ -330,6 +344,8 @@ void EndPause(SceneState& state, ScenePlatform& platform)
     platform.StopTimer(kPauseTimer);
     if (state.Next.Planned && !TakeReadyPictures(state, platform)) {
         state.Next.PauseOver = true;  // the spread comes in with its last picture
+        state.Waiting = SceneWait::Pictures;
+        state.WaitingSince = platform.TickCount();
         return;
     }
     FinishPause(state, platform);
@@ -408,4 +424,5 @@ void EmptySlots(SceneState& state, ScenePlatform& platform)
 void StopSceneTimers(const SceneState& state, ScenePlatform& platform)
 {
     platform.StopTimer(state.AnimationTimerId == 0 ? kPauseTimer : kAnimationTimer);
+    platform.StopTimer(kWatchTimer);
 }

@@ -37,10 +37,11 @@ void BuildSceneLists(SceneState& state, ScenePlatform& platform);
 uint32_t AnimationPeriod(const ShowHeader& header);
 uint32_t PausePeriod(const ShowHeader& header);
 
-// Starts AnimationTimer and records its id.
+// Starts AnimationTimer and records its id; the scene now waits for its ticks.
 void StartAnimation(SceneState& state, ScenePlatform& platform);
-// The window's timer message: a solid tick for any timer while FaceCount is nonzero; in the book
-// a page-turn step (AnimationTimer) or the end of a pause (PauseTimer). Then asks for a repaint.
+// The window's timer message: the watch's look (WatchTimer, scene_watch.h); otherwise a solid tick
+// for any timer while FaceCount is nonzero, and in the book a page-turn step (AnimationTimer) or the
+// end of a pause (PauseTimer), followed by a repaint.
 void OnSceneTimer(SceneState& state, ScenePlatform& platform, unsigned timerId);
 
 // One solid step of an angle: within 0..359, wrapping both ways.
@@ -77,5 +78,6 @@ void ReceivePreparedPictures(SceneState& state, ScenePlatform& platform);
 // Frees every held picture, deletes every texture bitmap and, with the context current, every
 // texture object, and clears all six slots and the next spread's slots.
 void EmptySlots(SceneState& state, ScenePlatform& platform);
-// Stops whichever timer runs: PauseTimer when the animation timer id is 0, else AnimationTimer.
+// Stops whichever timer runs: PauseTimer when the animation timer id is 0, else AnimationTimer;
+// and the watch.
 void StopSceneTimers(const SceneState& state, ScenePlatform& platform);

@@ -58,6 +58,8 @@ public:
     // The texture environment (decal) and perspective hint; takes and releases the context itself.
     virtual void SetTextureState() = 0;
 
+    // Milliseconds since some fixed moment, wrapping at 2^32 (the system's tick count).
+    virtual uint32_t TickCount() = 0;
     // Window timers; StartTimer returns the platform's timer id (0 on failure).
     virtual unsigned StartTimer(unsigned id, uint32_t periodMs) = 0;
     virtual void StopTimer(unsigned id) = 0;

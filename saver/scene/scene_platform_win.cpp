@@ -222,6 +222,11 @@ void Win32ScenePlatform::SetTextureState()
     ReleaseContext();
 }
 
+uint32_t Win32ScenePlatform::TickCount()
+{
+    return GetTickCount();
+}
+
 unsigned Win32ScenePlatform::StartTimer(unsigned id, uint32_t periodMs)
 {
     return unsigned(SetTimer(state_.Window, id, periodMs, nullptr));

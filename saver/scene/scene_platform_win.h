@@ -32,6 +32,7 @@ public:
     void BeginListUploads() override;
     void CompileList(const DisplayListPlan& list, const PictureSlot (&slots)[kSlotCount]) override;
     void SetTextureState() override;
+    uint32_t TickCount() override;
     unsigned StartTimer(unsigned id, uint32_t periodMs) override;
     void StopTimer(unsigned id) override;
     void InvalidateScene() override;

@@ -12,6 +12,7 @@ constexpr int kSlotCount = 6;
 // Window timers of the scene window.
 constexpr unsigned kAnimationTimer = 1;
 constexpr unsigned kPauseTimer = 2;
+constexpr unsigned kWatchTimer = 3;  // notices a lost message of the others (scene_watch.h)
 
 // Display list numbers.
 constexpr int kTurningList = 1;     // the solid, or the book's turning page
@@ -47,6 +48,14 @@ struct NextSpread {
     bool PauseOver = false;                // the pause has run out; the spread comes with its last picture
 };
 
+// What the scene waits for next: the message that moves it on.
+enum class SceneWait : uint8_t {
+    Nothing,   // nothing moves (a book whose order has run out)
+    Tick,      // the animation timer's next message
+    PauseEnd,  // the pause timer's message
+    Pictures,  // the worker's notices of the next spread's last pictures
+};
+
 struct SceneState {
     // Settings, as read at creation and made safe by ApplyShowHeader.
     ShowHeader Header;
@@ -71,6 +80,8 @@ struct SceneState {
     uint32_t OrbitAngle = 0;
     uint32_t OrbitTilt = 0;     // random 0..359, fixed for the life of the window
     unsigned AnimationTimerId = 0;  // 0 while the book pauses
+    SceneWait Waiting = SceneWait::Nothing;
+    uint32_t WaitingSince = 0;      // tick count when the wait began, or its timer's last message
 };
 
 // PictureOrder holds 1024 entries: a longer table is cut to them.

@@ -17,6 +17,7 @@
 #include "scene_paint_win.h"
 #include "scene_platform_win.h"
 #include "scene_spread_win.h"
+#include "scene_watch.h"
 #include "scene_window_win.h"
 #include "show_file.h"
 #include "temp_bitmap_path.h"
@@ -110,6 +111,8 @@ LRESULT OnCreate(HWND window)
     platform.ReleaseContext();
     platform.SetTextureState();
     StartAnimation(scene, platform);
+    // A timer message or a worker's notice that never comes would otherwise stop the show.
+    StartSceneWatch(scene, platform);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 //   <Name>.exe [--size WxH] --cycles N [--while-preparing]
 //   <Name>.exe [--size WxH] --bench SECONDS
 //   <Name>.exe [--size WxH] --watch-show-file [--tick N:FILE]...
+//   <Name>.exe [--size WxH] [--lose-tick N] [--drop-notices] [--tick N:FILE]... [--pause N:FILE]...
 //   <Name>.exe --decode-cancelled
 //
 // --tick N:FILE   draws the scene as it stands before the N-th animation tick (1 = as created) and
@@ -20,6 +21,11 @@
 //                 posted message waits), the peak working set and which slots have a picture
 // --watch-show-file  reports whether the scene still held its show file open at the moment its
 //                 creation had made the rendering context (show_file_open_at_context=0 or 1)
+// --lose-tick N   the N-th message of the animation timer never reaches the scene, and the timer
+//                 is killed with it: no tick comes again unless the scene starts its timer anew
+//                 (ticks_lost=1; later ticks are numbered on from N)
+// --drop-notices  at the first end of a pause that waits for pictures, every notice of a prepared
+//                 picture is kept from the scene until that pause is over (notices_dropped=K)
 // --decode-cancelled  decodes the show's first picture through the temporary file with its
 //                 cancellation already asked for, then without (cancelled_picture, file_untouched,
 //                 decoded_picture: 0 or 1)
@@ -74,6 +80,12 @@ struct HostState {
     double LastTimerMs = 0;        // when the pump last took a timer message from the queue
     HWND Host = nullptr;
     HWND Scene = nullptr;
+    // Messages kept from the scene, as if lost.
+    unsigned LoseTick = 0;         // the animation tick to lose; 0: none
+    unsigned TicksLost = 0;
+    bool DropNotices = false;
+    unsigned NoticesDropped = 0;
+    unsigned DroppingInPause = 0;  // the pause (PauseEnds) whose notices are kept back; 0: none yet
 };
 HostState Host;
 
@@ -172,11 +184,33 @@ void TakeCaptures(HWND scene, unsigned timer, unsigned number)
 
 // Watches the scene's messages on their way in: captures before a tick changes the scene, and keeps
 // the time the book spends in pauses.
+// True when the message is to be lost on its way to the scene (--lose-tick, --drop-notices).
+bool LoseMessage(HWND window, UINT message, WPARAM wParam)
+{
+    if (message == WM_TIMER && wParam == kAnimationTimer && Host.LoseTick != 0 &&
+        Host.TicksLost == 0 && Host.AnimationTicks + 1 == Host.LoseTick) {
+        KillTimer(window, kAnimationTimer);
+        ++Host.TicksLost;
+        return true;
+    }
+    const SceneWindowState* state = SceneWindowStateOf(window);
+    if (message != kPreparedPictureMessage || !Host.DropNotices || state == nullptr)
+        return false;
+    if (state->Scene.Next.PauseOver && Host.DroppingInPause == 0)
+        Host.DroppingInPause = Host.PauseEnds;
+    if (!state->Scene.Next.PauseOver || Host.DroppingInPause != Host.PauseEnds)
+        return false;
+    ++Host.NoticesDropped;
+    return true;
+}
+
 LRESULT CALLBACK WatchSceneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CREATE)
         WatchedScene = window;
-    if (message == WM_TIMER) {
+    if (LoseMessage(window, message, wParam))
+        return 0;
+    if (message == WM_TIMER && wParam != kWatchTimer) {
         const unsigned timer = unsigned(wParam);
         const unsigned number = timer == kAnimationTimer ? ++Host.AnimationTicks : ++Host.PauseEnds;
         TakeCaptures(window, timer, number);
@@ -664,8 +698,8 @@ int main(int argc, char** argv)
     bool cancelledDecode = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--decode-cancelled") {
-            cancelledDecode = true;
+        if (option == "--drop-notices" || option == "--decode-cancelled") {
+            (option == "--drop-notices" ? Host.DropNotices : cancelledDecode) = true;
             continue;
         }
         if (option == "--watch-show-file" || option == "--while-preparing") {
@@ -686,7 +720,8 @@ int main(int argc, char** argv)
             cycles = std::atoi(value);
         else if (option == "--bench")
             benchSeconds = std::atof(value);
-
+        else if (option == "--lose-tick")
+            ok = (Host.LoseTick = unsigned(std::strtoul(value, nullptr, 10))) != 0;
         else
             ok = false;
         if (!ok) {
@@ -753,7 +788,8 @@ int main(int argc, char** argv)
     }
     std::printf("animation_ticks=%u\npause_ends=%u\npause_ends_waiting=%u\n", Host.AnimationTicks,
                 Host.PauseEnds, Host.PauseEndsWaiting);
-
+    if (Host.LoseTick != 0 || Host.DropNotices)
+        std::printf("ticks_lost=%u\nnotices_dropped=%u\n", Host.TicksLost, Host.NoticesDropped);
     DestroyWindow(Host.Host);
     ReportTempFiles("at_exit");
     return result;

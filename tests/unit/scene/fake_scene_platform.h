@@ -36,6 +36,7 @@ public:
     int32_t Side = 4;                  // texture side given to every picture
     unsigned TimerIdResult = 0;        // 0: StartTimer returns the id it was given
     bool PreparationFails = false;     // the next spread's preparation cannot start
+    uint32_t Clock = 0;                // the tick count the platform answers
     // The next spread's pictures are ready only once the test calls FinishPreparation; otherwise
     // the work is done by the time the window asks for a picture.
     bool HoldPreparation = false;
@@ -46,6 +47,7 @@ public:
     std::map<int, int> Compiles;                    // list number -> times compiled
     std::set<unsigned> RunningTimers;
     std::map<unsigned, uint32_t> TimerPeriods;     // last period each timer was started with
+    std::map<unsigned, int> TimerStarts;           // times each timer was started
     std::map<uint32_t, int32_t> Textures;           // live texture names -> offset of their picture
     std::vector<std::vector<int32_t>> Preparations; // the offsets each preparation was given
     bool Preparing = false;                         // a preparation runs (started, not stopped)
@@ -246,10 +248,13 @@ public:
         ++TextureStates;
     }
 
+    uint32_t TickCount() override { return Clock; }
+
     unsigned StartTimer(unsigned id, uint32_t periodMs) override
     {
         RunningTimers.insert(id);
         TimerPeriods[id] = periodMs;
+        ++TimerStarts[id];
         return TimerIdResult != 0 ? TimerIdResult : id;
     }
 

@@ -416,6 +416,43 @@ KV_CASE(orbiting_copies_appear_on_their_circles)
     }
 }
 
+KV_CASE(book_plays_on_after_a_lost_tick_and_lost_picture_notices)
+{
+    // The host loses the 5th tick of the first turn and kills the animation timer with it, and
+    // keeps from the book every notice of a prepared picture at the first end of a pause that
+    // waits for them (large pictures, no pause). Either loss alone would stop the book for good;
+    // it plays on to its third pause with the same spreads as ever.
+    const std::string name = "KV Book Losses";
+    RegistryKeyGuard key(HKEY_LOCAL_MACHINE, UninstallKey(name));
+    ShowHeader header;
+    header.FaceCount = 0;
+    header.KeepOrder = 1;
+    header.TurnStep = -10;
+    header.PauseSeconds = 0;
+    header.DistanceIndex = 1;   // 10 units away
+    const RunResult result = RunScene(
+        name, MakeShow(header, {0, 1, 2, 3, 4, 5}, 2000),
+        "--lose-tick 5 --drop-notices --timeout 50000 --pause " +
+            Quote("2:" + CaseDir() + "pause2.ppm") + " --pause " +
+            Quote("3:" + CaseDir() + "pause3.ppm"));
+    KV_INFO(result.Output);
+    CHECK_EQ(result.ExitCode, 0u);
+    CHECK_EQ(FieldNumber(result.Output, "ticks_lost"), 1);
+    CHECK(FieldNumber(result.Output, "notices_dropped") >= 1);
+    const struct {
+        const char* File;
+        int Left, Right;
+    } shots[] = {{"pause2", 3, 4}, {"pause3", 5, 0}};
+    for (const auto& shot : shots) {
+        KV_INFO(shot.File);
+        const Screenshot frame = ReadFrame(CaseDir() + shot.File + ".ppm");
+        REQUIRE(frame.Width == kWidth);
+        CheckPicture(frame, -2, 0, -10, 2, shot.Left, "left-hand page");
+        CheckPicture(frame, 2, 0, -10, 2, shot.Right, "right-hand page");
+        KeepIfFailed(frame, shot.File);
+    }
+}
+
 KV_CASE(a_cancelled_decode_leaves_the_temporary_file_alone)
 {
     // A decode whose cancellation was asked for before it began neither writes the temporary file
