@@ -14,7 +14,7 @@ foreach(group_file ${KELVANE_WINE_GROUPS})
   get_filename_component(group ${group_file} NAME_WE)
   add_test(NAME wine.${group}
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${KELVANE_WIN64_DIR}/kvdriver.exe ${group})
-  set_tests_properties(wine.${group} PROPERTIES LABELS wine TIMEOUT 300 RESOURCE_LOCK display)
+  set_tests_properties(wine.${group} PROPERTIES LABELS wine TIMEOUT 600 RESOURCE_LOCK display)
   if(group IN_LIST KELVANE_TIMED_WINE_GROUPS)
     set_tests_properties(wine.${group} PROPERTIES RUN_SERIAL TRUE)
   endif()

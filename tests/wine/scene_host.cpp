@@ -404,21 +404,25 @@ long CountGdiObjects()
     return count;
 }
 
+BOOL CALLBACK CountChildWindow(HWND, LPARAM counter)
+{
+    ++*reinterpret_cast<long*>(counter);
+    return TRUE;
+}
+
+BOOL CALLBACK CountThreadWindow(HWND window, LPARAM counter)
+{
+    ++*reinterpret_cast<long*>(counter);
+    EnumChildWindows(window, CountChildWindow, counter);
+    return TRUE;
+}
+
 // The windows of the host's thread, with every child of theirs: what a scene window leaves behind
 // it when its destruction misses one (GetGuiResources answers 0 under Wine).
 long CountThreadWindows()
 {
     long count = 0;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM counter) -> BOOL {
-            ++*reinterpret_cast<long*>(counter);
-            EnumChildWindows(
-                window, [](HWND, LPARAM inner) -> BOOL { return ++*reinterpret_cast<long*>(inner), TRUE; },
-                counter);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    EnumThreadWindows(GetCurrentThreadId(), CountThreadWindow, reinterpret_cast<LPARAM>(&count));
     return count;
 }
 

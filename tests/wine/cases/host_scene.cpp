@@ -44,20 +44,26 @@ KV_CASE(banner_scrolls_white_on_black_along_the_bottom)
     CHECK(IsWindowVisible(scene));
 
     // A few seconds in, the text has entered from the right edge; it moves left by 4 pixels
-    // every 200 ms, 20 pixels a second: over three seconds 60, give or take a step at each end.
+    // every 200 ms, 20 pixels a second. A screenshot is taken at some moment of its call, so the
+    // time between the two lies between the end of the first call and the start of the second,
+    // and the start of the first and the end of the second; a step more or less at each end.
     PumpMessages(3000);
+    const DWORD firstStart = GetTickCount();
     const Screenshot first = CaptureScreen();
-    const DWORD firstAt = GetTickCount();
+    const DWORD firstEnd = GetTickCount();
     PumpMessages(3000);
+    const DWORD secondStart = GetTickCount();
     const Screenshot second = CaptureScreen();
-    const DWORD took = GetTickCount() - firstAt;
+    const DWORD secondEnd = GetTickCount();
     const int x1 = LeftmostWhite(first, area.bottom, height);
     const int x2 = LeftmostWhite(second, area.bottom, height);
-    const double expected = 20.0 * took / 1000;
-    KV_INFO("banner left edge " + std::to_string(x1) + " then " + std::to_string(x2) + " after " +
-            std::to_string(took) + " ms");
+    const double least = 20.0 * (secondStart - firstEnd) / 1000 - 4;
+    const double most = 20.0 * (secondEnd - firstStart) / 1000 + 4;
+    KV_INFO("banner left edge " + std::to_string(x1) + " then " + std::to_string(x2) + ", " +
+            std::to_string(secondStart - firstEnd) + " to " + std::to_string(secondEnd - firstStart) +
+            " ms apart");
     CHECK(x1 > width - 120 && x1 < width);
-    CHECK(x2 >= 0 && x1 - x2 >= expected - 8 && x1 - x2 <= expected + 8);
+    CHECK(x2 >= 0 && x1 - x2 >= least && x1 - x2 <= most);
     CHECK(CountWhite(second, area.bottom, height) > 20);
     // The strip left of the text is black; nothing white lands above the strip.
     CHECK(IsBlack(second.At(10, height - strip / 2)));

@@ -169,7 +169,7 @@ KV_CASE(no_show_file_content_crashes_or_hangs_the_saver)
 
         Process run;
         REQUIRE(run.Start(saver.Command("/s"), saver.Folder()));
-        HWND host = WaitForHost(run, 5000);
+        HWND host = WaitForHost(run);
         if (!CHECK(host != nullptr))
             continue;
         SetForegroundWindow(host);

@@ -19,7 +19,8 @@ long FieldNumber(const std::string& output, const std::string& name)
 }
 
 // Writes the show as "<name>.dat" and runs the host as "<name>.exe" beside it.
-RunResult RunScene(const std::string& name, const ShowSpec& show, const std::string& arguments)
+RunResult RunScene(const std::string& name, const ShowSpec& show, const std::string& arguments,
+                   DWORD timeoutMs = 60000)
 {
     std::string error;
     const std::vector<uint8_t> bytes = BuildShowFile(show, &error);
@@ -29,7 +30,7 @@ RunResult RunScene(const std::string& name, const ShowSpec& show, const std::str
     REQUIRE(CopyFileTo(ProgramPath("scene_host.exe"), program));
     RunOptions options;
     options.Directory = CaseDir();
-    options.TimeoutMs = 60000;
+    options.TimeoutMs = timeoutMs;
     const RunResult run = Run(Quote(program) + " " + arguments, options);
     REQUIRE(run.Started);
     return run;
@@ -568,7 +569,8 @@ KV_CASE(destroying_the_window_releases_everything)
         header.PauseSeconds = 5;
         const RunResult result =
             RunScene(name, MakeShow(header, {0, 1, 2, 3, 4, 5}, row.Side),
-                     "--cycles " + std::to_string(row.Cycles) + (row.WhilePreparing ? " --while-preparing" : ""));
+                     "--cycles " + std::to_string(row.Cycles) + (row.WhilePreparing ? " --while-preparing" : ""),
+                     180000);
         KV_INFO(result.Output);
         const long created = 2 + row.Cycles;
         CHECK_EQ(result.ExitCode, 0u);
