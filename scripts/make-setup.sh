@@ -1,33 +1,43 @@
 #!/usr/bin/env bash
 # From photographs to a saver's setup program in one command: sets up the machine when needed,
-# builds the show tools and the saver, writes a show of the photographs (kvshow) and packs it with
-# its songs into a setup program (kvpack).
+# builds the show tools and the saver, prepares the photographs (kvprepare), writes a show of them
+# (kvshow) and packs it with its songs into a setup program (kvpack).
 #
 #   scripts/make-setup.sh --name NAME [--song FILE]... [--arch x86|amd64] [--publisher TEXT]
 #                         [--banner TEXT] [--description TEXT] [--style book|card|pyramid|cube]
 #                         [--pause SECONDS] [--compression lzma|zlib|none] [--force]
+#                         [--fit pad|crop|stretch] [--max-side N] [--quality Q]
+#                         [--order name|taken] [--strict] [--as-is]
 #                         OUT.exe PHOTO|FOLDER...
 #
-# A FOLDER stands for its .jpg and .jpeg files, in name order. The show's title is NAME; its banner
-# is NAME unless --banner says otherwise. The book (default) shows every photograph; a card, pyramid
-# or cube shows the first 2, 5 or 6. --arch x86 (default) packs the 32-bit saver, what users get;
-# amd64 the 64-bit one. Bad input: one line on standard error and exit code 2, nothing written.
+# Each photograph is turned upright by its orientation tag, fitted to the style's faces (--fit pad,
+# the default, letterboxes; crop fills; stretch is the shape of old), its long side bounded
+# (--max-side, default 4096, at --quality 90) and written as a baseline JPEG; a FOLDER stands for
+# its JPEG, HEIC/HEIF, PNG, WebP and TIFF files (any case of extension), in name order or, with
+# --order taken, in the order they were taken. A photograph that cannot be read is named and left
+# out (--strict: refused). --as-is copies .jpg and .jpeg files into the show byte for byte, in the
+# order given, each folder's in name order, as the saver gets them from a hand-prepared folder.
+# The show's title is NAME; its banner is NAME unless --banner says otherwise. The book (default)
+# shows every photograph; a card, pyramid or cube shows the first 2, 5 or 6. --arch x86 (default)
+# packs the 32-bit saver, what users get; amd64 the 64-bit one. Bad input: one line on standard
+# error and exit code 2, nothing written.
 # KELVANE_PREBUILT=1 skips setup and the builds (the test command has just built everything).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-usage() { sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//' >&2; }
+usage() { sed -n '5,11p' "$0" | sed 's/^# \{0,1\}//' >&2; }
 refuse() { echo "make-setup: $*" >&2; exit 2; }
 
-name="" arch=x86 banner="" description="" style=book pause=3 force=()
-kvpack_options=()
+name="" arch=x86 banner="" description="" style=book pause=3 force=() as_is=no
+kvpack_options=() kvprepare_options=() songs=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --name|--song|--arch|--publisher|--banner|--description|--style|--pause|--compression)
+    --name|--song|--arch|--publisher|--banner|--description|--style|--pause|--compression|\
+    --fit|--max-side|--quality|--order)
       [ $# -ge 2 ] || refuse "$1 needs a value"
       case "$1" in
         --name) name=$2 ;;
-        --song) kvpack_options+=(--song "$2") ;;
+        --song) kvpack_options+=(--song "$2"); songs+=("$2") ;;
         --arch) arch=$2 ;;
         --publisher) kvpack_options+=(--publisher "$2") ;;
         --compression) kvpack_options+=(--compression "$2") ;;
@@ -35,9 +45,12 @@ while [ $# -gt 0 ]; do
         --description) description=$2 ;;
         --style) style=$2 ;;
         --pause) pause=$2 ;;
+        --fit|--max-side|--quality|--order) kvprepare_options+=("$1" "$2") ;;
       esac
       shift 2 ;;
     --force) force=(--force); shift ;;
+    --strict) kvprepare_options+=(--strict); shift ;;
+    --as-is) as_is=yes; shift ;;
     -h|--help) usage; exit 0 ;;
     --) shift; break ;;
     -*) refuse "unknown option $1 (see --help)" ;;
@@ -54,13 +67,22 @@ out=$1
 shift
 case "$out" in *.exe|*.EXE) ;; *) refuse "the setup program's name must end in .exe: $out" ;; esac
 
+if [ "$as_is" = yes ]; then
+  [ ${#kvprepare_options[@]} = 0 ] || refuse "--as-is takes the photographs as they are: no ${kvprepare_options[0]}"
+  patterns=(-iname '*.jpg' -o -iname '*.jpeg') kinds=".jpg or .jpeg files"
+else
+  patterns=() kinds="photographs (.jpg, .jpeg, .heic, .heif, .png, .webp, .tif, .tiff)"
+  for extension in jpg jpeg jpe heic heif png webp tif tiff; do
+    patterns+=(${patterns[@]+-o} -iname "*.$extension")
+  done
+fi
 photos=()
 for item in "$@"; do
   if [ -d "$item" ]; then
     found=()
     while IFS= read -r -d '' photo; do found+=("$photo"); done < <(
-      find "$item" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.jpeg' \) -print0 | sort -z)
-    [ ${#found[@]} -gt 0 ] || refuse "no .jpg or .jpeg files in the folder $item"
+      find "$item" -maxdepth 1 -type f \( "${patterns[@]}" \) -print0 | sort -z)
+    [ ${#found[@]} -gt 0 ] || refuse "no $kinds in the folder $item"
     photos+=("${found[@]}")
   elif [ -f "$item" ]; then
     photos+=("$item")
@@ -76,13 +98,23 @@ if [ "${KELVANE_PREBUILT:-}" != 1 ]; then
   for preset in native "$win"; do
     cmake --preset "$preset" -S "$root" >/dev/null
   done
-  cmake --build "$root/build/native" --target kvshow kvpack >/dev/null
+  cmake --build "$root/build/native" --target kvshow kvpack kvprepare >/dev/null
   cmake --build "$root/build/$win" --target kelvane uninstall >/dev/null
 fi
 tools="$root/build/native/tools"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+if [ "$as_is" = no ]; then
+  # Progress on the terminal while it works, one line for each photograph left out, a summary.
+  # Only the photographs the folders stood for are handed over, as checked above.
+  code=0
+  "$tools/kvprepare" --style "$style" ${kvprepare_options[@]+"${kvprepare_options[@]}"} \
+    "$work/pictures" "${photos[@]}" || code=$?
+  [ "$code" = 0 ] || exit "$code"
+  photos=("$work"/pictures/*.jpg)
+  [ ${#photos[@]} -le 1024 ] || refuse "${#photos[@]} photographs: a show holds at most 1024"
+fi
 # The photographs are named by their paths; one whose name starts with @ would read as an entry.
 entries=()
 for photo in "${photos[@]}"; do
@@ -90,5 +122,15 @@ for photo in "${photos[@]}"; do
 done
 "$tools/kvshow" --faces "$faces" --pause "$pause" --title "$name" --banner "${banner:-$name}" \
   --description "$description" "$work/show.dat" "${entries[@]}" >/dev/null
+
+# NSIS stores a setup program's data with 32-bit signed sizes: past 2 GiB it fails late, after
+# minutes of compressing, or makes a setup program that does not install. Say so before building.
+limit=$((2 * 1024 * 1024 * 1024 - 1))
+total=0
+for file in "$work/show.dat" "$root/build/$win/kelvane.scr" "$root/build/$win/uninstall.exe" \
+            ${songs[@]+"${songs[@]}"}; do
+  [ -f "$file" ] && total=$((total + $(stat -c %s -- "$file")))
+done
+[ "$total" -le "$limit" ] || refuse "the show and its songs come to $((total / 1048576)) MiB; a setup program holds at most 2048 MiB: use a smaller --max-side or fewer photographs"
 "$tools/kvpack" --name "$name" --arch "$arch" --saver-dir "$root/build/$win" \
   ${kvpack_options[@]+"${kvpack_options[@]}"} ${force[@]+"${force[@]}"} "$out" "$work/show.dat"

@@ -36,6 +36,12 @@ PACKAGES+=(
   libxinerama-dev libxxf86vm-dev libxfixes-dev libgl-dev libvulkan-dev
 )
 
+# kvprepare's image libraries: TurboJPEG (decode, encode, lossless turns), EXIF, HEIF (with its
+# HEVC decoder and encoder), PNG, WebP, TIFF, and stb's resampler.
+PACKAGES+=(
+  libturbojpeg0-dev libexif-dev libheif-dev libpng-dev libwebp-dev libtiff-dev libstb-dev
+)
+
 step() { echo "setup: $*"; }
 fail() { echo "setup: FAILED: $*" >&2; exit 1; }
 trap 'fail "line $LINENO: $BASH_COMMAND"' ERR

@@ -92,6 +92,11 @@ void DrawBannerStep()
     Host.BannerOffset = step.Offset;
     if (step.WipeStrip)
         PatBlt(screen, 0, Host.SaverRect.bottom, Host.SaverRect.right, Host.BannerHeight, BLACKNESS);
+    // The text repaints only its own rectangle: what the previous step drew past its new right end
+    // is cleared here, or each step would leave a few columns of the last glyph behind.
+    if (step.TrailRight > step.TrailLeft)
+        PatBlt(screen, step.TrailLeft, Host.SaverRect.bottom, step.TrailRight - step.TrailLeft,
+               Host.BannerHeight, BLACKNESS);
     const COLORREF oldText = SetTextColor(screen, RGB(255, 255, 255));
     const COLORREF oldBack = SetBkColor(screen, RGB(0, 0, 0));
     const int oldMode = SetBkMode(screen, OPAQUE);

@@ -53,12 +53,18 @@ void DecodeScenePicture(const char* showPath, const char* tempPath, int32_t text
     PictureDecoding decoding;
     decoding.TextureLimit = textureLimit;
     decoding.Cancelled = cancelled;
-    DecodeLock& lock = TempFileDecodeLock();
-    lock.Enter();
-    ScenePicture picture = ConvertShowPicture(showPath, tempPath, jpegOffset, decoding) == 1
-                               ? LoadBitmapFile(tempPath)
-                               : nullptr;
-    lock.Leave();
+    // A cancelled decode stops before each costly step: waiting for the file, decoding into it,
+    // loading it back. Stopping the worker waits for it, and a key press waits for that.
+    auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
+    ScenePicture picture = nullptr;
+    if (!isCancelled()) {
+        DecodeLock& lock = TempFileDecodeLock();
+        lock.Enter();
+        if (!isCancelled() && ConvertShowPicture(showPath, tempPath, jpegOffset, decoding) == 1 &&
+            !isCancelled())
+            picture = LoadBitmapFile(tempPath);
+        lock.Leave();
+    }
     slot.Picture = picture;
     slot.TextureSide = picture != nullptr ? decoding.TextureSide : 0;
     slot.JpegOffset = picture != nullptr ? jpegOffset : 0;
@@ -82,7 +88,11 @@ void Win32ScenePlatform::LoadScenePicture(int32_t jpegOffset, PictureSlot& slot)
 
 void Win32ScenePlatform::DeleteTempBitmapFile()
 {
+    // Another scene window's worker may be between writing the file and reading it back.
+    DecodeLock& lock = TempFileDecodeLock();
+    lock.Enter();
     DeleteFileA(state_.Scene.TempBitmapPath);
+    lock.Leave();
 }
 
 void Win32ScenePlatform::FreeScenePicture(void* picture)
@@ -240,6 +250,35 @@ void SetScenePixelFormat(HDC dc)
     SetPixelFormat(dc, ChoosePixelFormat(dc, &format), &format);
 }
 
+namespace {
+
+HPALETTE PaletteOf(const PALETTEENTRY* entries, UINT count)
+{
+    // LOGPALETTE holds one entry; the others follow it.
+    const size_t size = sizeof(LOGPALETTE) + (count - 1) * sizeof(PALETTEENTRY);
+    auto* logical = static_cast<LOGPALETTE*>(std::calloc(1, size));
+    if (logical == nullptr)
+        return nullptr;
+    logical->palVersion = 0x300;
+    logical->palNumEntries = WORD(count);
+    for (UINT i = 0; i < count; ++i)
+        logical->palPalEntry[i] = entries[i];
+    HPALETTE palette = CreatePalette(logical);
+    std::free(logical);
+    return palette;
+}
+
+}  // namespace
+
+HPALETTE CopyScenePalette(HPALETTE palette)
+{
+    if (palette == nullptr)
+        return nullptr;
+    PALETTEENTRY entries[kPaletteSize] = {};
+    const UINT count = GetPaletteEntries(palette, 0, kPaletteSize, entries);
+    return count > 0 ? PaletteOf(entries, count) : nullptr;
+}
+
 HPALETTE CreateScenePalette(HDC dc)
 {
     PIXELFORMATDESCRIPTOR format = {};
@@ -257,21 +296,8 @@ HPALETTE CreateScenePalette(HDC dc)
     PaletteColor colors[kPaletteSize];
     if (!ComputeScenePalette(layout, colors))
         return nullptr;
-
-    // LOGPALETTE holds one entry; the other 255 follow it.
-    const size_t size = sizeof(LOGPALETTE) + (kPaletteSize - 1) * sizeof(PALETTEENTRY);
-    auto* logical = static_cast<LOGPALETTE*>(std::calloc(1, size));
-    if (logical == nullptr)
-        return nullptr;
-    logical->palVersion = 0x300;
-    logical->palNumEntries = kPaletteSize;
-    for (int i = 0; i < kPaletteSize; ++i) {
-        logical->palPalEntry[i].peRed = colors[i].Red;
-        logical->palPalEntry[i].peGreen = colors[i].Green;
-        logical->palPalEntry[i].peBlue = colors[i].Blue;
-        logical->palPalEntry[i].peFlags = colors[i].Flags;
-    }
-    HPALETTE palette = CreatePalette(logical);
-    std::free(logical);
-    return palette;
+    PALETTEENTRY entries[kPaletteSize] = {};
+    for (int i = 0; i < kPaletteSize; ++i)
+        entries[i] = {colors[i].Red, colors[i].Green, colors[i].Blue, colors[i].Flags};
+    return PaletteOf(entries, kPaletteSize);
 }

@@ -54,3 +54,6 @@ void PrepareSlotTextureImage(HWND window, PictureSlot& slot, int32_t textureLimi
 void SetScenePixelFormat(HDC dc);
 // The logical palette for the pixel format set on the device context; null when it needs none.
 HPALETTE CreateScenePalette(HDC dc);
+// A palette of its own with the same entries, for a thread that must not select the window's
+// (which the window thread realises); null for null or when it cannot be made.
+HPALETTE CopyScenePalette(HPALETTE palette);

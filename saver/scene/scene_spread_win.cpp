@@ -23,7 +23,7 @@ struct SpreadWorker {
     char ShowPath[kPathSize] = {};
     char TempPath[kPathSize] = {};
     int32_t TextureLimit = 0;
-    HPALETTE Palette = nullptr;
+    HPALETTE Palette = nullptr;   // the worker's own copy of the scene's palette
     int32_t Offsets[kSpreadSlots] = {};
     // What the thread hands over, under the lock: a result is ready once made and until taken.
     CRITICAL_SECTION Lock;
@@ -86,7 +86,12 @@ bool StartSpreadWorker(SceneWindowState& state, const int32_t (&offsets)[kSpread
     lstrcpynA(worker->ShowPath, scene.ShowFilePath, kPathSize);
     lstrcpynA(worker->TempPath, scene.TempBitmapPath, kPathSize);
     worker->TextureLimit = scene.TextureLimit;
-    worker->Palette = static_cast<HPALETTE>(scene.Palette);
+    // The window thread realises the scene's palette; the worker selects a copy of its own.
+    worker->Palette = CopyScenePalette(static_cast<HPALETTE>(scene.Palette));
+    if (scene.Palette != nullptr && worker->Palette == nullptr) {
+        delete worker;   // the end of the pause loads the spread itself
+        return false;
+    }
     for (int k = 0; k < kSpreadSlots; ++k)
         worker->Offsets[k] = offsets[k];
     InitializeCriticalSection(&worker->Lock);
@@ -94,6 +99,8 @@ bool StartSpreadWorker(SceneWindowState& state, const int32_t (&offsets)[kSpread
     // banner, input) first call on the processor.
     const uintptr_t thread = _beginthreadex(nullptr, 0, PrepareSpread, worker, CREATE_SUSPENDED, nullptr);
     if (thread == 0) {
+        if (worker->Palette != nullptr)
+            DeleteObject(worker->Palette);
         DeleteCriticalSection(&worker->Lock);
         delete worker;
         return false;
@@ -132,6 +139,8 @@ void StopSpreadWorker(SceneWindowState& state)
     CloseHandle(worker->Thread);
     for (PictureSlot& result : worker->Results)
         ReleaseResult(result);
+    if (worker->Palette != nullptr)
+        DeleteObject(worker->Palette);
     DeleteCriticalSection(&worker->Lock);
     delete worker;
 }

@@ -1,8 +1,10 @@
 // Writes the seed corpora of the harnesses, made with the show tools' own library (the show writer
 // and the test-picture maker) and the saver's own converter: show files, JPEG streams, bitmap files
-// of each kind the loader reads, install logs, command lines and platform answers.
+// of each kind the loader reads, install logs, command lines, platform answers and photographs.
 //   fuzz_seeds FOLDER       writes FOLDER/<harness>/<name> for every harness
+#include <png.h>
 #include <sys/stat.h>
+#include <webp/encode.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "jpeg_to_bitmap.h"
 #include "little_endian.h"
+#include "photo_tagging.h"
 #include "show_writer.h"
 #include "test_picture.h"
 
@@ -299,6 +302,37 @@ void WriteTextSeeds()
 
 }  // namespace
 
+// kvprepare's photographs: the first byte chooses fit and style; JPEGs tagged as a camera tags
+// them, a PNG with transparency and a WebP.
+void WritePhotoSeeds(const std::vector<Bytes>& pictures)
+{
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const Bytes tagged = WithExif(pictures[i], int(i % 8) + 1, "2024:07:01 12:00:00");
+        Write("photo", "jpeg" + std::to_string(i), WithTail(Bytes{uint8_t(i)}, tagged.empty() ? pictures[i] : tagged));
+    }
+    Bytes rgba;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            rgba.insert(rgba.end(), {uint8_t(x * 16), uint8_t(y * 20), 90, uint8_t(x < 8 ? 255 : 0)});
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = 16;
+    png.height = 12;
+    png.format = PNG_FORMAT_RGBA;
+    Bytes encoded(4096);
+    png_alloc_size_t pngSize = encoded.size();
+    if (png_image_write_to_memory(&png, encoded.data(), &pngSize, 0, rgba.data(), 0, nullptr)) {
+        encoded.resize(pngSize);
+        Write("photo", "png", WithTail(Bytes{1}, encoded));
+    }
+    uint8_t* webp = nullptr;
+    const size_t webpSize = WebPEncodeRGBA(rgba.data(), 16, 12, 16 * 4, 80, &webp);
+    if (webpSize > 0)
+        Write("photo", "webp", WithTail(Bytes{2}, Bytes(webp, webp + webpSize)));
+    WebPFree(webp);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -311,5 +345,6 @@ int main(int argc, char** argv)
     WriteShowSeeds(Shows(pictures));
     WriteBitmapSeeds(pictures);
     WriteTextSeeds();
+    WritePhotoSeeds(pictures);
     return Failures == 0 ? 0 : 1;
 }

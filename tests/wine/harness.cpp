@@ -676,6 +676,27 @@ std::ostream& operator<<(std::ostream& out, Colour c)
 
 // ---- the driver -----------------------------------------------------------------------------
 
+// What the saver keeps outside a case's folder, in the prefix that every group shares, put back
+// as the freshly booted prefix has it: a case that fails before its own clean-up cannot hand the
+// temporary bitmap files, the screen saver's active setting or a show in the common application
+// data to the cases after it.
+static void ResetSharedState()
+{
+    char tempDir[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, tempDir);
+    for (const char* prefix : {"SSS", "SSP"}) {
+        char name[MAX_PATH] = {};
+        GetTempFileNameA(tempDir, prefix, 1234, name);
+        DeleteFileA(name);
+    }
+    HKEY desktop = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_SET_VALUE, &desktop) == ERROR_SUCCESS) {
+        RegDeleteValueA(desktop, "ScreenSaveActive");
+        RegCloseKey(desktop);
+    }
+    RemoveTree(kCommonData);
+}
+
 static int RunGroup(const std::string& group, const std::vector<std::string>& only)
 {
     auto found = Groups().find(group);
@@ -690,6 +711,7 @@ static int RunGroup(const std::string& group, const std::vector<std::string>& on
         g_group = group;
         g_case = c.Name;
         g_failures = 0;
+        ResetSharedState();
         RemoveTree(CaseDir());
         MakeDirs(CaseDir());
         const DWORD start = GetTickCount();

@@ -3,12 +3,21 @@
 # the win64 test driver through scripts/wine-run.sh, which uses the Wine session that the test
 # command started, or starts one of its own.
 set(KELVANE_WIN64_DIR "${CMAKE_SOURCE_DIR}/build/win64" CACHE PATH "The win64 build whose test driver the Wine tests run")
+#
+# The groups share one display and one prefix, so they run one at a time (the lock "display").
+# Groups whose cases count animation ticks or time what the saver does run alone (RUN_SERIAL): a
+# fuzz harness or a sanitized unit test on the other core would slow the saver's messages enough
+# to fail them at random. The rest may share the machine with the unit and fuzz tests.
+set(KELVANE_TIMED_WINE_GROUPS scene screen host_scene host_close host_password hostile_shows jukebox)
 file(GLOB KELVANE_WINE_GROUPS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/cases/*.cpp)
 foreach(group_file ${KELVANE_WINE_GROUPS})
   get_filename_component(group ${group_file} NAME_WE)
   add_test(NAME wine.${group}
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${KELVANE_WIN64_DIR}/kvdriver.exe ${group})
   set_tests_properties(wine.${group} PROPERTIES LABELS wine TIMEOUT 300 RESOURCE_LOCK display)
+  if(group IN_LIST KELVANE_TIMED_WINE_GROUPS)
+    set_tests_properties(wine.${group} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endforeach()
 
 # The Windows programs of both builds import only system DLLs and have the right machine type, and

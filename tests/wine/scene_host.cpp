@@ -6,6 +6,7 @@
 //   <Name>.exe [--size WxH] --cycles N [--while-preparing]
 //   <Name>.exe [--size WxH] --bench SECONDS
 //   <Name>.exe [--size WxH] --watch-show-file [--tick N:FILE]...
+//   <Name>.exe --decode-cancelled
 //
 // --tick N:FILE   draws the scene as it stands before the N-th animation tick (1 = as created) and
 //                 writes the frame to FILE (binary PPM, top row first)
@@ -19,6 +20,9 @@
 //                 posted message waits), the peak working set and which slots have a picture
 // --watch-show-file  reports whether the scene still held its show file open at the moment its
 //                 creation had made the rendering context (show_file_open_at_context=0 or 1)
+// --decode-cancelled  decodes the show's first picture through the temporary file with its
+//                 cancellation already asked for, then without (cancelled_picture, file_untouched,
+//                 decoded_picture: 0 or 1)
 //
 // Frames are read back from the scene window's back buffer through a context of the host's own:
 // under Wine an OpenGL child window is not composited onto the screen, so a screen copy shows
@@ -28,15 +32,20 @@
 
 #include <GL/gl.h>
 #include <psapi.h>
+#include <winternl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bitmap_loader_win.h"
+#include "data_folder_win.h"
 #include "scene_platform_win.h"
 #include "scene_window_win.h"
+#include "show_file.h"
 
 namespace {
 
@@ -62,6 +71,7 @@ struct HostState {
     double PausedSince = 0;
     double PausedMs = 0;           // time spent in pauses (bench)
     bool CaptureFailed = false;
+    double LastTimerMs = 0;        // when the pump last took a timer message from the queue
     HWND Host = nullptr;
     HWND Scene = nullptr;
 };
@@ -253,19 +263,29 @@ void ReportTempFiles(const char* moment)
 
 // Handles messages for the given time. The time is looked at after every message: when frames
 // take longer than the animation period a tick is always waiting, and the queue never runs dry.
+// The queue is looked at before each wait, and the wait returns for any message already waiting:
+// a timer message that a peek saw without taking (a paint outranks it) is no longer new, a wait
+// for new messages alone never wakes for it, and since the timer is not armed again until its
+// message is taken, the scene would get no tick again.
 void PumpFor(DWORD milliseconds)
 {
     const DWORD start = GetTickCount();
     MSG message;
-    for (DWORD passed = 0; passed < milliseconds; passed = GetTickCount() - start) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - passed, QS_ALLINPUT);
-        while (GetTickCount() - start < milliseconds &&
-               PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    for (;;) {
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             const double began = TimeHandlings ? NowMs() : 0;
+            if (message.message == WM_TIMER)
+                Host.LastTimerMs = NowMs();
             DispatchMessageA(&message);
             if (TimeHandlings && NowMs() - began > 1)
                 LongHandlings.push_back({began, NowMs()});
+            if (GetTickCount() - start >= milliseconds)
+                return;
         }
+        const DWORD passed = GetTickCount() - start;
+        if (passed >= milliseconds)
+            return;
+        MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds - passed, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }
 
@@ -313,6 +333,59 @@ size_t CommittedBytes()
     counters.cb = sizeof(counters);
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
     return counters.PagefileUsage;
+}
+
+// The GDI objects the process holds, counted in the handle table the system shares with the
+// process (the process environment block's GdiSharedHandleTable): GetGuiResources answers 0 under
+// Wine. An entry names a live object of this process when its handle (its index, and its unique
+// word above) is one that GetObjectType knows. -1 when the table cannot be read: only the 64-bit
+// layout (24-byte entries, the unique word at byte 12) is read.
+long CountGdiObjects()
+{
+    if (sizeof(void*) != 8)
+        return -1;
+    using QueryProcess = NTSTATUS(WINAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<QueryProcess>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    PROCESS_BASIC_INFORMATION basic = {};
+    if (query == nullptr ||
+        query(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0)
+        return -1;
+    const auto* peb = reinterpret_cast<const unsigned char*>(basic.PebBaseAddress);
+    const unsigned char* table = *reinterpret_cast<const unsigned char* const*>(peb + 0xF8);
+    MEMORY_BASIC_INFORMATION region = {};
+    if (table == nullptr || VirtualQuery(table, &region, sizeof(region)) == 0 ||
+        region.State != MEM_COMMIT)
+        return -1;
+    const size_t entrySize = 24;
+    const size_t readable = static_cast<const unsigned char*>(region.BaseAddress) + region.RegionSize - table;
+    const size_t entries = readable / entrySize < 0x10000 ? readable / entrySize : 0x10000;
+    long count = 0;
+    for (size_t index = 0; index < entries; ++index) {
+        WORD unique = 0;
+        std::memcpy(&unique, table + index * entrySize + 12, sizeof(unique));
+        if (unique != 0 && GetObjectType(reinterpret_cast<HGDIOBJ>(uintptr_t(index | (DWORD(unique) << 16)))) != 0)
+            ++count;
+    }
+    return count;
+}
+
+// The windows of the host's thread, with every child of theirs: what a scene window leaves behind
+// it when its destruction misses one (GetGuiResources answers 0 under Wine).
+long CountThreadWindows()
+{
+    long count = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM counter) -> BOOL {
+            ++*reinterpret_cast<long*>(counter);
+            EnumChildWindows(
+                window, [](HWND, LPARAM inner) -> BOOL { return ++*reinterpret_cast<long*>(inner), TRUE; },
+                counter);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
 }
 
 // What a scene window holds that its destruction must release.
@@ -412,14 +485,14 @@ int RunCycles(HINSTANCE instance, int cycles, bool whilePreparing)
     const int warmUp = 2;
     TextureWitness witness(instance);
     size_t committedBefore = 0, committedHalf = 0;
-    DWORD gdiBefore = 0, userBefore = 0;
+    long gdiBefore = 0, windowsBefore = 0;
     int created = 0, bitmapsHeld = 0, stillAlive = 0, namesHeld = 0, namesLeft = 0;
     int namesWitnessed = 0, destroyedWhilePreparing = 0, tempFileAfterCreation = 0;
     for (int cycle = 0; cycle < warmUp + cycles; ++cycle) {
         if (cycle == warmUp) {
             committedBefore = CommittedBytes();
-            gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-            userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+            gdiBefore = CountGdiObjects();
+            windowsBefore = CountThreadWindows();
         }
         if (cycle == warmUp + cycles / 2)
             committedHalf = CommittedBytes();
@@ -446,11 +519,6 @@ int RunCycles(HINSTANCE instance, int cycles, bool whilePreparing)
             namesWitnessed += int(held.TextureNames.size());
             namesLeft += witness.StillTextures(shared, held.TextureNames);
         }
-        // Under Wine a window created at once after one destroyed in its pause now and then never
-        // gets its animation timer's messages (about one in 60 such cycles with three hosts running
-        // at once, with or without a worker; one in 200 when messages run for a while in between,
-        // as the saver's message loop does between two scene windows).
-        PumpFor(100);
     }
     std::printf("cycles_created=%d\ntexture_bitmaps_held=%d\nobjects_left_alive=%d\n", created,
                 bitmapsHeld, stillAlive);
@@ -458,10 +526,8 @@ int RunCycles(HINSTANCE instance, int cycles, bool whilePreparing)
                 namesHeld, namesWitnessed, namesLeft);
     std::printf("destroyed_while_preparing=%d\ntemp_file_after_creation=%d\n",
                 destroyedWhilePreparing, tempFileAfterCreation);
-    std::printf("gdi_objects_before=%lu\ngdi_objects_after=%lu\n", gdiBefore,
-                GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-    std::printf("user_objects_before=%lu\nuser_objects_after=%lu\n", userBefore,
-                GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
+    std::printf("gdi_objects_before=%ld\ngdi_objects_after=%ld\n", gdiBefore, CountGdiObjects());
+    std::printf("windows_before=%ld\nwindows_after=%ld\n", windowsBefore, CountThreadWindows());
     std::printf("committed_before=%zu\ncommitted_half=%zu\ncommitted_after=%zu\n", committedBefore,
                 committedHalf, CommittedBytes());
     return created == warmUp + cycles ? 0 : 1;
@@ -527,6 +593,51 @@ int RunBench(double seconds)
     return 0;
 }
 
+// The show's first picture decoded with a cancellation asked for before it starts, then without.
+// A temporary file of the host's own name stands where the decode writes; it must stay untouched.
+int RunCancelledDecode(HINSTANCE instance)
+{
+    char showPath[kPathSize] = {};
+    if (!FindShowFilePath(instance, showPath))
+        return 1;
+    FileSource show(showPath);
+    if (!show.IsOpen())
+        return 1;
+    const int32_t offset = ReadJpegOffset(show, ReadShowContents(show).PictureTableOffset, 0);
+    const std::string temp = TempBitmapName("KVC");
+    const char marker[] = "untouched";
+    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, marker, sizeof(marker), &written, nullptr);
+    CloseHandle(file);
+
+    std::atomic<bool> cancelled{true};
+    PictureSlot slot;
+    DecodeScenePicture(showPath, temp.c_str(), 1024, offset, &cancelled, slot);
+    std::printf("cancelled_picture=%d\n", slot.Picture != nullptr ? 1 : 0);
+    FreeScenePicture(slot.Picture);
+    char content[sizeof(marker)] = {};
+    DWORD read = 0;
+    file = CreateFileA(temp.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool untouched = file != INVALID_HANDLE_VALUE &&
+                           ReadFile(file, content, sizeof(content), &read, nullptr) &&
+                           read == sizeof(marker) && std::memcmp(content, marker, read) == 0 &&
+                           GetFileSize(file, nullptr) == sizeof(marker);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    std::printf("file_untouched=%d\n", untouched ? 1 : 0);
+
+    cancelled = false;
+    PictureSlot decoded;
+    DecodeScenePicture(showPath, temp.c_str(), 1024, offset, &cancelled, decoded);
+    std::printf("decoded_picture=%d\n", decoded.Picture != nullptr ? 1 : 0);
+    FreeScenePicture(decoded.Picture);
+    DeleteFileA(temp.c_str());
+    return 0;
+}
+
 bool ParseCapture(const char* text, unsigned timer)
 {
     const char* colon = std::strchr(text, ':');
@@ -550,8 +661,13 @@ int main(int argc, char** argv)
     double benchSeconds = 0;
     bool watchShowFile = false;
     bool destroyWhilePreparing = false;
+    bool cancelledDecode = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--decode-cancelled") {
+            cancelledDecode = true;
+            continue;
+        }
         if (option == "--watch-show-file" || option == "--while-preparing") {
             (option == "--watch-show-file" ? watchShowFile : destroyWhilePreparing) = true;
             continue;
@@ -570,6 +686,7 @@ int main(int argc, char** argv)
             cycles = std::atoi(value);
         else if (option == "--bench")
             benchSeconds = std::atof(value);
+
         else
             ok = false;
         if (!ok) {
@@ -580,6 +697,8 @@ int main(int argc, char** argv)
     }
 
     HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (cancelledDecode)
+        return RunCancelledDecode(instance);
     RegisterClasses(instance);
     RECT frame = {0, 0, Host.Width, Host.Height};
     AdjustWindowRect(&frame, WS_POPUP, FALSE);
@@ -624,9 +743,17 @@ int main(int argc, char** argv)
             PumpFor(50);
         if (!AllCapturesDone() || Host.CaptureFailed)
             result = 1;
+        // What the queue holds as the run ends, as GetQueueStatus answers: the kinds of message
+        // waiting (its high word), and those among them that came since the thread last looked
+        // (its low word). A run that timed out with a timer message waiting that is not new has a
+        // tick that no wait for new messages wakes for.
+        const DWORD queue = GetQueueStatus(QS_ALLINPUT);
+        std::printf("queue_waiting=0x%04lx\nqueue_new=0x%04lx\n", queue >> 16, queue & 0xFFFF);
+        std::printf("ms_since_timer_message=%.0f\n", Host.LastTimerMs > 0 ? NowMs() - Host.LastTimerMs : -1.0);
     }
     std::printf("animation_ticks=%u\npause_ends=%u\npause_ends_waiting=%u\n", Host.AnimationTicks,
                 Host.PauseEnds, Host.PauseEndsWaiting);
+
     DestroyWindow(Host.Host);
     ReportTempFiles("at_exit");
     return result;

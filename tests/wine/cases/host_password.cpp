@@ -147,7 +147,7 @@ KV_CASE(the_prompt_takes_the_focus_and_a_new_scene_follows_a_second_after_it)
     CHECK(WaitUntil([&] { return SceneOf(host) != nullptr; }, 3000));
     const DWORD took = GetTickCount() - cancelled;
     KV_INFO("scene back after " + std::to_string(took) + " ms");
-    CHECK(took >= 700);
+    CHECK(took >= 900);
     CHECK(run.Running());
     CHECK_EQ(saver.Log(), std::string("load\r\nverify 0 WindowsScreenSaverClass m\r\n"));
 

@@ -43,23 +43,72 @@ KV_CASE(banner_scrolls_white_on_black_along_the_bottom)
     CHECK(!IsWindowEnabled(scene));
     CHECK(IsWindowVisible(scene));
 
-    // A few seconds in, the text has entered from the right edge and moves left by about 20
-    // pixels a second.
+    // A few seconds in, the text has entered from the right edge; it moves left by 4 pixels
+    // every 200 ms, 20 pixels a second: over three seconds 60, give or take a step at each end.
     PumpMessages(3000);
     const Screenshot first = CaptureScreen();
-    PumpMessages(1000);
+    const DWORD firstAt = GetTickCount();
+    PumpMessages(3000);
     const Screenshot second = CaptureScreen();
+    const DWORD took = GetTickCount() - firstAt;
     const int x1 = LeftmostWhite(first, area.bottom, height);
     const int x2 = LeftmostWhite(second, area.bottom, height);
-    KV_INFO("banner left edge " + std::to_string(x1) + " then " + std::to_string(x2));
+    const double expected = 20.0 * took / 1000;
+    KV_INFO("banner left edge " + std::to_string(x1) + " then " + std::to_string(x2) + " after " +
+            std::to_string(took) + " ms");
     CHECK(x1 > width - 120 && x1 < width);
-    CHECK(x2 >= 0 && x2 < x1 - 8 && x2 > x1 - 40);
+    CHECK(x2 >= 0 && x1 - x2 >= expected - 8 && x1 - x2 <= expected + 8);
     CHECK(CountWhite(second, area.bottom, height) > 20);
     // The strip left of the text is black; nothing white lands above the strip.
     CHECK(IsBlack(second.At(10, height - strip / 2)));
     CHECK(IsBlack(second.At(x2 - 2, height - 2)));
     if (CaseFailed())
         second.SavePpm(CaseDir() + "banner.ppm");
+    run.Kill();
+}
+
+KV_CASE(short_banner_leaves_no_trail_behind_its_text)
+{
+    // Each step moves the text 4 pixels left; what the step before drew past the text's new right
+    // end must not stay behind it as a row of the last glyph's edges.
+    const char text[] = "32-bit build";
+    InstalledSaver saver("KV Short Banner Saver", {text});
+    Process run;
+    HWND host = StartInFront(run, saver);
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    HWND scene = WaitForScene(host);
+    REQUIRE(scene);
+    const int top = int(ClientInScreen(scene).bottom);
+
+    // The text's width as the saver measures it: the desktop's font.
+    HDC desktop = GetDC(nullptr);
+    RECT measured = {0, 0, 0, 0};
+    DrawTextA(desktop, text, -1, &measured, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+    ReleaseDC(nullptr, desktop);
+    const int textWidth = int(measured.right);
+    REQUIRE(textWidth > 20 && textWidth < width / 2);
+
+    // Wait until the whole text is in and has travelled 40 more pixels (about 2 s at 20 px/s),
+    // so that a trail would have grown well past its end.
+    Screenshot shot;
+    int left = -1;
+    REQUIRE(WaitUntil(
+        [&] {
+            shot = CaptureScreen();
+            left = LeftmostWhite(shot, top, height);
+            return left >= 0 && left < width - textWidth - 40;
+        },
+        20000));
+    KV_INFO("text from " + std::to_string(left) + ", " + std::to_string(textWidth) + " px wide");
+    CHECK(CountWhite(shot, top, height) > 20);
+    int behind = 0;
+    for (int x = left + textWidth + 1; x < width; ++x)
+        for (int y = top; y < height; ++y)
+            behind += IsBlack(shot.At(x, y)) ? 0 : 1;
+    CHECK_EQ(behind, 0);
+    if (CaseFailed())
+        shot.SavePpm(CaseDir() + "banner.ppm");
     run.Kill();
 }
 

@@ -1,6 +1,7 @@
 // Show files that are damaged or hostile, played by the real saver full screen: whatever the file
-// holds, the saver never crashes or hangs; it either refuses to start (-1) or runs until a key
-// ends it with 0.
+// holds, the saver never crashes, hangs or refuses; it runs until a key ends it with 0. A book
+// turns its pages and reaches its pauses, where the next pictures are loaded from the hostile
+// data when it has any to load.
 #include <functional>
 
 #include "host_support.h"
@@ -52,7 +53,8 @@ ShowSpec Book(int pictures)
     spec.Title = "Hostile";
     spec.Banner = "hostile show";
     spec.Header.FaceCount = 0;
-    spec.Header.TurnStep = -90;   // a page a few ticks long: many pauses and reloads in the run
+    spec.Header.KeepOrder = 1;    // the same entries load in every run
+    spec.Header.TurnStep = -30;   // a page nine ticks long: many pauses and reloads in the run
     spec.Header.PauseSeconds = 0;
     for (int i = 0; i < pictures; ++i) {
         spec.Streams.push_back(Picture(i));
@@ -63,13 +65,14 @@ ShowSpec Book(int pictures)
 
 struct HostileShow {
     const char* Name;
+    bool Reloads;   // a book that loads pictures at the end of its pauses (the temporary bitmap file)
     std::function<std::vector<uint8_t>()> Make;
 };
 
 const HostileShow kShows[] = {
-    {"empty file", [] { return std::vector<uint8_t>(); }},
-    {"cut inside the header", [] { return std::vector<uint8_t>(5640, 0); }},
-    {"random bytes",
+    {"empty file", false, [] { return std::vector<uint8_t>(); }},
+    {"cut inside the header", false, [] { return std::vector<uint8_t>(5640, 0); }},
+    {"random bytes", false,
      [] {
          std::vector<uint8_t> bytes(9000);
          uint32_t state = 12345;
@@ -77,14 +80,14 @@ const HostileShow kShows[] = {
              b = uint8_t((state = state * 1103515245u + 12345u) >> 24);
          return bytes;
      }},
-    {"book whose table claims 2^31-1 entries",
+    {"book whose table claims 2^31-1 entries", true,
      [] {
          ShowSpec spec = Book(2);
          spec.Header.PictureCount = 0x7FFFFFFF;
          spec.ForcePictureCount = true;
          return Build(spec);
      }},
-    {"offsets into the middle of a stream, past the end and negative",
+    {"offsets into the middle of a stream, past the end and negative", true,
      [] {
          ShowSpec spec = Book(1);
          spec.Entries.push_back({-1, 6000, 0});
@@ -93,7 +96,7 @@ const HostileShow kShows[] = {
          spec.Entries.push_back({-1, 0, 0});
          return Build(spec);
      }},
-    {"cube with out-of-range settings",
+    {"cube with out-of-range settings", false,
      [] {
          ShowSpec spec = Book(3);
          spec.Header.FaceCount = 100;
@@ -106,17 +109,17 @@ const HostileShow kShows[] = {
          spec.Header.SpinStepZ = -1;
          return Build(spec);
      }},
-    {"book with a cover and a single picture, negative pause",
+    {"book with a cover and a single picture, negative pause", false,
      [] {
          ShowSpec spec = Book(1);
          spec.Header.CoverFirst = 1;
          spec.Header.PauseSeconds = -100;
-         spec.Header.TurnStep = -128;
+         spec.Header.TurnStep = -45;
          spec.Header.DistanceIndex = -7;
          spec.Header.BookTilt = -128;
          return Build(spec);
      }},
-    {"pictures of every odd kind",
+    {"pictures of every odd kind", true,
      [] {
          ShowSpec spec = Book(0);
          TestPictureSpec cmyk, gray, progressive;
@@ -132,14 +135,14 @@ const HostileShow kShows[] = {
              spec.Entries.push_back({i, 0, 0});
          return Build(spec);
      }},
-    {"last stream cut short",
+    {"last stream cut short", true,
      [] {
          ShowSpec spec = Book(3);
          const std::vector<uint8_t> whole = Build(spec);
          spec.TruncateAt = whole.size() - spec.Streams.back().size() / 2;
          return Build(spec);
      }},
-    {"title running past the end of the file",
+    {"title running past the end of the file", false,
      [] {
          ShowSpec spec = Book(0);
          spec.Title = std::string(65535, 'T');
@@ -152,6 +155,9 @@ const HostileShow kShows[] = {
 
 KV_CASE(no_show_file_content_crashes_or_hangs_the_saver)
 {
+    char tempDir[MAX_PATH] = {}, tempBitmap[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, tempDir);
+    GetTempFileNameA(tempDir, "SSS", 1234, tempBitmap);
     int n = 0;
     for (const HostileShow& show : kShows) {
         KV_INFO(show.Name);
@@ -159,22 +165,24 @@ KV_CASE(no_show_file_content_crashes_or_hangs_the_saver)
         noShow.WriteShow = false;
         InstalledSaver saver("KV Hostile " + std::to_string(n++), noShow);
         REQUIRE(WriteFileBytes(saver.Folder() + saver.Name() + ".dat", show.Make()));
+        DeleteFileA(tempBitmap);
 
         Process run;
         REQUIRE(run.Start(saver.Command("/s"), saver.Folder()));
-        int exitCode = 0;
-        if (Ended(run, 2500, &exitCode)) {
-            CHECK_EQ(exitCode, -1);   // refused at once, never a fault code
+        HWND host = WaitForHost(run, 5000);
+        if (!CHECK(host != nullptr))
             continue;
-        }
-        HWND host = WaitForHost(run, 2000);
-        CHECK(host != nullptr);
-        if (host)
-            SetForegroundWindow(host);
-        PumpMessages(200);
+        SetForegroundWindow(host);
+        // The first pictures' file is deleted at creation; a page takes nine ticks and the pause
+        // none, so a book has reloaded several times by now.
+        PumpMessages(2000);
+        CHECK(run.Running());
+        CHECK_EQ(FileExists(tempBitmap), show.Reloads);
         SendKey(VK_SPACE);
+        int exitCode = -2;
         if (!CHECK(Ended(run, 8000, &exitCode)))
             continue;
         CHECK_EQ(exitCode, 0);
     }
+    DeleteFileA(tempBitmap);
 }

@@ -197,8 +197,10 @@ KV_CASE(solid_faces_show_their_pictures_or_keep_the_image_before_them)
 
 KV_CASE(book_turns_its_pages_and_shows_the_spreads_in_order)
 {
-    // Six pictures in table order (KeepOrder); a turn takes 17 ticks of -10 degrees. With the cover
-    // dropped after the first pause the same spreads follow until the order wraps around. The next
+    // Six pictures in table order (KeepOrder); a turn takes 17 ticks of -10 degrees, the first one
+    // (from lying flat) 18, so the frame before the 19th tick is the first after the end of the
+    // first pause: the next page lies on the right again. With the cover dropped after the first
+    // pause the same spreads follow until the order wraps around. The next
     // spread is prepared while the pause runs: small pictures and a pause of a second have it
     // ready before the pause ends; large ones (decoded at half size) and no pause leave the end of
     // the pause waiting for them. Either way the same pictures lie in the same places.
@@ -244,13 +246,14 @@ KV_CASE(book_turns_its_pages_and_shows_the_spreads_in_order)
         const Shot shots[] = {
             {"--tick", 1, "created", row.Created},     {"--tick", 6, "turning1", {-2, -2}},
             {"--tick", 12, "turning2", {-2, -2}},      {"--pause", 1, "pause1", row.Pause1},
-            {"--tick", 18, "after1", row.AfterPause1}, {"--pause", 2, "pause2", row.Pause2},
+            {"--tick", 19, "after1", row.AfterPause1}, {"--pause", 2, "pause2", row.Pause2},
             {"--pause", 3, "pause3", row.Pause3},
         };
+        // Each row's frames are its own: a frame a row fails to write is never one of a row before.
+        auto file = [&](const Shot& shot) { return CaseDir() + name + " " + shot.File + ".ppm"; };
         std::string arguments;
         for (const Shot& shot : shots)
-            arguments += std::string(" ") + shot.Timer + " " +
-                         Quote(std::to_string(shot.Number) + ":" + CaseDir() + shot.File + ".ppm");
+            arguments += std::string(" ") + shot.Timer + " " + Quote(std::to_string(shot.Number) + ":" + file(shot));
         const int side = row.Finishes == Early ? 64 : 3000;
         const RunResult result = RunScene(name, MakeShow(header, row.Entries, side), arguments);
         KV_INFO(result.Output);
@@ -265,7 +268,7 @@ KV_CASE(book_turns_its_pages_and_shows_the_spreads_in_order)
         std::vector<Screenshot> frames;
         for (const Shot& shot : shots) {
             KV_INFO(shot.File);
-            frames.push_back(ReadFrame(CaseDir() + shot.File + ".ppm"));
+            frames.push_back(ReadFrame(file(shot)));
             const Screenshot& frame = frames.back();
             REQUIRE(frame.Width == kWidth);
             if (shot.Expected.Right >= 0)
@@ -276,12 +279,14 @@ KV_CASE(book_turns_its_pages_and_shows_the_spreads_in_order)
                 CheckPicture(frame, -2, 0, -10, 2, shot.Expected.Left, "left-hand page");
             else if (shot.Expected.Left == -1)
                 CHECK(IsBackground(frame.At(Project(-2, 0, -10).X, Project(-2, 0, -10).Y)));
-            KeepIfFailed(frame, shot.File);
+            KeepIfFailed(frame, name + " " + shot.File);
         }
-        // The page moves between the ticks: the frames differ.
+        // The page moves between the ticks, and after the pause the next page lies on the right:
+        // the frames differ.
         CHECK(frames[0].Pixels != frames[1].Pixels);
         CHECK(frames[1].Pixels != frames[2].Pixels);
         CHECK(frames[2].Pixels != frames[3].Pixels);
+        CHECK(frames[3].Pixels != frames[4].Pixels);
     }
 }
 
@@ -376,11 +381,12 @@ KV_CASE(orbiting_copies_appear_on_their_circles)
         header.OrbitMain = int8_t(orbitMain);
         header.OrbitCopies = 2;
         header.OrbitStep = 90;
+        // Each run's frames are its own: a frame a run fails to write is never one of a run before.
+        auto frameFile = [&](int tick) { return CaseDir() + name + " tick" + std::to_string(tick) + ".ppm"; };
         std::string arguments;
         for (const Row& row : rows) {
             if (row.OrbitMain == orbitMain)
-                arguments += " --tick " + Quote(std::to_string(row.Tick) + ":" + CaseDir() + "orbit" +
-                                                std::to_string(row.Tick) + ".ppm");
+                arguments += " --tick " + Quote(std::to_string(row.Tick) + ":" + frameFile(row.Tick));
         }
         const RunResult result = RunScene(name, MakeShow(header, {0, 1, 2, 3, 4, 5}), arguments);
         KV_INFO(result.Output);
@@ -393,7 +399,7 @@ KV_CASE(orbiting_copies_appear_on_their_circles)
             if (row.OrbitMain != orbitMain)
                 continue;
             KV_INFO("OrbitMain " + std::to_string(orbitMain) + ", tick " + std::to_string(row.Tick));
-            const Screenshot frame = ReadFrame(CaseDir() + "orbit" + std::to_string(row.Tick) + ".ppm");
+            const Screenshot frame = ReadFrame(frameFile(row.Tick));
             REQUIRE(frame.Width == kWidth);
             for (const Place& place : row.Bodies) {
                 const Pixel p = at(place);
@@ -405,9 +411,25 @@ KV_CASE(orbiting_copies_appear_on_their_circles)
                 KV_INFO("nothing at " + std::to_string(p.X) + "," + std::to_string(p.Y));
                 CHECK(IsBackground(frame.At(p.X, p.Y)));
             }
-            KeepIfFailed(frame, "orbit" + std::to_string(row.Tick));
+            KeepIfFailed(frame, name + " tick" + std::to_string(row.Tick));
         }
     }
+}
+
+KV_CASE(a_cancelled_decode_leaves_the_temporary_file_alone)
+{
+    // A decode whose cancellation was asked for before it began neither writes the temporary file
+    // nor loads it; the same decode without it makes its picture.
+    const std::string name = "KV Cancelled Decode";
+    RegistryKeyGuard key(HKEY_LOCAL_MACHINE, UninstallKey(name));
+    ShowHeader header;
+    header.FaceCount = 2;
+    const RunResult result = RunScene(name, MakeShow(header, {0, 1}, 256), "--decode-cancelled");
+    KV_INFO(result.Output);
+    CHECK_EQ(result.ExitCode, 0u);
+    CHECK_EQ(FieldNumber(result.Output, "cancelled_picture"), 0);
+    CHECK_EQ(FieldNumber(result.Output, "file_untouched"), 1);
+    CHECK_EQ(FieldNumber(result.Output, "decoded_picture"), 1);
 }
 
 KV_CASE(temporary_bitmap_file_is_named_by_width_and_gone_after_creation)
@@ -436,7 +458,7 @@ KV_CASE(temporary_bitmap_file_is_named_by_width_and_gone_after_creation)
         header.PauseSeconds = 0;
         const RunResult result = RunScene(name, MakeShow(header, {0, 1, 2, 3}),
                                           std::string("--size ") + row.Size + " --pause " +
-                                              Quote("2:" + CaseDir() + "pause2.ppm"));
+                                              Quote("2:" + CaseDir() + row.Size + " pause2.ppm"));
         KV_INFO(result.Output);
         CHECK_EQ(result.ExitCode, 0u);
         CHECK_EQ(FieldNumber(result.Output, "temp_sss_after_create"), 0);
@@ -481,11 +503,11 @@ KV_CASE(creation_is_refused_without_a_show_file)
 
 KV_CASE(destroying_the_window_releases_everything)
 {
-    // 20 creations and destructions after two warm-up cycles: every texture object, texture bitmap
+    // Creations and destructions after two warm-up cycles: every texture object, texture bitmap
     // and palette is deleted with its window, and the process's committed memory does not grow.
     // The book is also destroyed while its worker decodes the next spread (large pictures, a short
-    // first turn): the worker is stopped and waited for, what it made is released, and the next
-    // creation finds the temporary file's rules intact.
+    // first turn), every time: the worker is stopped and waited for, what it made is released,
+    // and the next creation finds the temporary file's rules intact.
     struct Row {
         const char* Name;
         int FaceCount;
@@ -493,10 +515,11 @@ KV_CASE(destroying_the_window_releases_everything)
         int Side;
         int Textures;   // texture objects per creation
         bool WhilePreparing;
+        int Cycles;     // after the two warm-up cycles
     };
-    const Row rows[] = {{"cube", 6, -5, 256, 6, false},
-                        {"book", 0, -5, 256, 3, false},
-                        {"book while preparing", 0, -30, 2048, 3, true}};
+    const Row rows[] = {{"cube", 6, -5, 256, 6, false, 20},
+                        {"book", 0, -5, 256, 3, false, 20},
+                        {"book while preparing", 0, -30, 2048, 3, true, 40}};
     for (const Row& row : rows) {
         KV_INFO(row.Name);
         const std::string name = std::string("KV Cycles ") + row.Name;
@@ -508,36 +531,40 @@ KV_CASE(destroying_the_window_releases_everything)
         header.PauseSeconds = 5;
         const RunResult result =
             RunScene(name, MakeShow(header, {0, 1, 2, 3, 4, 5}, row.Side),
-                     std::string("--cycles 20") + (row.WhilePreparing ? " --while-preparing" : ""));
+                     "--cycles " + std::to_string(row.Cycles) + (row.WhilePreparing ? " --while-preparing" : ""));
         KV_INFO(result.Output);
+        const long created = 2 + row.Cycles;
         CHECK_EQ(result.ExitCode, 0u);
-        CHECK_EQ(FieldNumber(result.Output, "cycles_created"), 22);
-        CHECK_EQ(FieldNumber(result.Output, "texture_names_held"), 22 * row.Textures);
+        CHECK_EQ(FieldNumber(result.Output, "cycles_created"), created);
+        CHECK_EQ(FieldNumber(result.Output, "texture_names_held"), created * row.Textures);
         // Every name was looked at after its window was gone, through a context sharing them.
-        CHECK_EQ(FieldNumber(result.Output, "texture_names_witnessed"), 22 * row.Textures);
+        CHECK_EQ(FieldNumber(result.Output, "texture_names_witnessed"), created * row.Textures);
         CHECK_EQ(FieldNumber(result.Output, "texture_names_left"), 0);
         CHECK_EQ(FieldNumber(result.Output, "objects_left_alive"), 0);
         CHECK_EQ(FieldNumber(result.Output, "temp_file_after_creation"), 0);
-        // A cycle whose scene never gets its animation timer under Wine (see the host) ends
-        // without reaching its pause; that is rare.
         if (row.WhilePreparing)
-            CHECK(FieldNumber(result.Output, "destroyed_while_preparing") >= 20);
-        // GetGuiResources answers 0 under Wine; on Windows it counts for real.
-        CHECK(FieldNumber(result.Output, "gdi_objects_after") <= FieldNumber(result.Output, "gdi_objects_before"));
-        CHECK(FieldNumber(result.Output, "user_objects_after") <= FieldNumber(result.Output, "user_objects_before"));
-        // One leaked creation holds at least 192 KiB of textures. A run of large pictures whose
-        // decoding is cancelled at any row grows the process's heaps by up to about 10 MiB over its
-        // first 20 cycles and then stays flat (150 cycles measured); what a worker leaves behind
-        // (a half-size picture and its texture image) is 7 MiB, so the second half of the run
-        // would grow by tens of MiB.
-        const long before = FieldNumber(result.Output, "committed_before");
+            CHECK_EQ(FieldNumber(result.Output, "destroyed_while_preparing"), created);
+        // The GDI objects of the process and the windows of its thread are as many after the
+        // cycles as before. Under Wine a worker that draws while the window thread holds a
+        // device context leaves the platform's cache of them one context (two objects) larger
+        // now and then; a creation that leaks anything leaks it every cycle.
+        const long gdiBefore = FieldNumber(result.Output, "gdi_objects_before");
+        REQUIRE(gdiBefore > 0);
+        const long gdiAfter = FieldNumber(result.Output, "gdi_objects_after");
+        CHECK(gdiAfter <= gdiBefore + 4);
+        const long windowsBefore = FieldNumber(result.Output, "windows_before");
+        REQUIRE(windowsBefore > 0);
+        CHECK_EQ(FieldNumber(result.Output, "windows_after"), windowsBefore);
+        // The committed memory of the second half of the cycles, once the heaps have grown to
+        // what the scenes need: one leaked creation holds at least 192 KiB of textures, so ten
+        // grow it by 1.9 MiB; what a worker leaves behind (a half-size picture and its texture
+        // image) is 7 MiB. A run of large pictures whose decoding is cancelled at any row grows
+        // the heaps by up to about 12 MiB over its first 20 cycles and then stays flat (150
+        // cycles measured); the small pictures' runs by up to 5 MiB over their first cycles.
         const long half = FieldNumber(result.Output, "committed_half");
         const long after = FieldNumber(result.Output, "committed_after");
-        REQUIRE(before > 0 && half > 0);
-        if (row.WhilePreparing)
-            CHECK(after - half < 12L * 1024 * 1024);
-        else
-            CHECK(after - before < 4L * 1024 * 1024);
+        REQUIRE(half > 0 && after > 0);
+        CHECK(after - half < (row.WhilePreparing ? 5L * 1024 * 1024 : 1536L * 1024));
     }
 }
 

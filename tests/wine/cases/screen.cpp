@@ -67,6 +67,44 @@ SceneArea StartScene(Process& run, const InstalledSaver& saver, HWND* hostOut = 
     return AreaOnScreen(scene);
 }
 
+// A book of pictures 0 to 5 in table order, its pages 10 units away: the first turn takes six
+// ticks and ends in a pause on the spread of pictures 1 and 2.
+ShowSpec BookInOrder(int pauseSeconds)
+{
+    ShowHeader header;
+    header.FaceCount = 0;
+    header.KeepOrder = 1;
+    header.TurnStep = -30;
+    header.PauseSeconds = int8_t(pauseSeconds);
+    header.DistanceIndex = 1;
+    return MakeShow(header, {0, 1, 2, 3, 4, 5});
+}
+
+// A cube of pictures 0 to 5 spinning about the vertical axis, 3 degrees a tick.
+ShowSpec SpinningCube()
+{
+    ShowHeader header;
+    header.FaceCount = 6;
+    header.SpinStepY = 3;
+    return MakeShow(header, {0, 1, 2, 3, 4, 5});
+}
+
+// The screen, read until the book's pages show pictures `left` and `right` (or the time is up),
+// with both pages checked.
+Screenshot CheckSpread(const SceneArea& area, int left, int right, const std::string& what)
+{
+    const Screenshot shot = ScreenWhen(
+        [&](const Screenshot& s) {
+            return Shows(s, ProjectIn(area, -1.8, -0.2, -10), PictureColour(left)) &&
+                   Shows(s, ProjectIn(area, 2.2, -0.2, -10), PictureColour(right));
+        },
+        10000);
+    REQUIRE(shot.Width > 0);
+    CheckPicture(shot, -2, 0, -10, 2, left, what + ", left-hand page", area);
+    CheckPicture(shot, 2, 0, -10, 2, right, what + ", right-hand page", area);
+    return shot;
+}
+
 }  // namespace
 
 KV_CASE(card_front_picture_fills_the_middle_of_the_screen_under_the_banner)
@@ -102,28 +140,13 @@ KV_CASE(card_front_picture_fills_the_middle_of_the_screen_under_the_banner)
 
 KV_CASE(book_shows_its_first_spread_on_the_screen)
 {
-    // Pictures in table order; the first turn takes six ticks and ends in a long pause on the
-    // spread of pictures 1 and 2, the pages 10 units away, facing the eye.
-    ShowHeader header;
-    header.FaceCount = 0;
-    header.KeepOrder = 1;
-    header.TurnStep = -30;
-    header.PauseSeconds = 60;
-    header.DistanceIndex = 1;
-    InstalledSaver saver("KV Screen Book", MakeShow(header, {0, 1, 2, 3, 4, 5}));
+    // The first turn ends in a long pause on the spread of pictures 1 and 2, facing the eye.
+    InstalledSaver saver("KV Screen Book", BookInOrder(60));
     Process run;
     const SceneArea area = StartScene(run, saver);
     CHECK_EQ(area.Height, GetSystemMetrics(SM_CYSCREEN));   // no banner: the scene fills the screen
 
-    const Screenshot shot = ScreenWhen(
-        [&](const Screenshot& s) {
-            return Shows(s, ProjectIn(area, 2.2, -0.2, -10), PictureColour(2)) &&
-                   Shows(s, ProjectIn(area, -1.8, -0.2, -10), PictureColour(1));
-        },
-        10000);
-    REQUIRE(shot.Width > 0);
-    CheckPicture(shot, -2, 0, -10, 2, 1, "left-hand page", area);
-    CheckPicture(shot, 2, 0, -10, 2, 2, "right-hand page", area);
+    const Screenshot shot = CheckSpread(area, 1, 2, "first spread");
     Probe(shot, ProjectIn(area, 0, 2.5, -10), kBlack, "above the book");
     Probe(shot, ProjectIn(area, -4.5, 0, -10), kBlack, "left of the book");
     KeepIfFailed(shot, "book");
@@ -134,10 +157,7 @@ KV_CASE(spinning_cube_turns_its_four_side_faces_to_the_middle_of_the_screen)
 {
     // A cube spinning about the vertical axis: front, back, left and right (pictures 0 to 3) pass
     // the middle of the screen one after another; top and bottom (4 and 5) never face it.
-    ShowHeader header;
-    header.FaceCount = 6;
-    header.SpinStepY = 3;
-    InstalledSaver saver("KV Screen Cube", MakeShow(header, {0, 1, 2, 3, 4, 5}));
+    InstalledSaver saver("KV Screen Cube", SpinningCube());
     Process run;
     const SceneArea area = StartScene(run, saver);
     // Below the middle: clear of each picture's mark, whatever the face's angle.
@@ -255,4 +275,49 @@ KV_CASE(show_in_the_common_application_data_folder_plays)
     KeepIfFailed(shot, "common");
     run.Kill();
     RemoveTree(kCommonData + name);
+}
+
+KV_CASE(book_turns_to_its_next_spread_after_a_pause)
+{
+    // A pause of a second: at the end of the first pause the saver swaps in the spread its worker
+    // prepared, turns the page and shows pictures 3 and 4 in the second pause.
+    InstalledSaver saver("KV Screen Book Pause", BookInOrder(1));
+    Process run;
+    const SceneArea area = StartScene(run, saver);
+    KeepIfFailed(CheckSpread(area, 1, 2, "first spread"), "first-spread");
+    KeepIfFailed(CheckSpread(area, 3, 4, "second spread"), "second-spread");
+    run.Kill();
+}
+
+KV_CASE(scene_made_again_after_the_focus_returns_animates)
+{
+    // A spinning cube: once the scene is back after the focus returned, two readings of the screen
+    // a moment apart differ in the middle of the scene, and each shows a face there.
+    InstalledSaver saver("KV Screen Again", SpinningCube());
+    Process run;
+    HWND host = nullptr;
+    const SceneArea area = StartScene(run, saver, &host);
+    const Pixel middle = ProjectIn(area, 0, -0.4, -10);
+    auto faceShows = [&](const Screenshot& s) { return PictureAt(s, middle, 4) >= 0; };
+    REQUIRE(faceShows(ScreenWhen(faceShows, 10000)));
+    PumpMessages(1500);   // the start's own retry timer has run
+
+    SendMessageA(host, WM_KILLFOCUS, 0, 0);
+    CHECK(Shows(ScreenWhen([&](const Screenshot& s) { return Shows(s, middle, kBlack); }, 5000), middle, kBlack));
+    SendMessageA(host, WM_SETFOCUS, 0, 0);
+    const Screenshot first = ScreenWhen(faceShows, 8000);
+    REQUIRE(faceShows(first));
+    PumpMessages(400);
+    const Screenshot second = CaptureXScreen();
+    REQUIRE(second.Width == first.Width && second.Height == first.Height);
+    // The rows through the middle of the scene, where the turning faces pass.
+    int changed = 0;
+    for (int y = middle.Y - 40; y <= middle.Y + 40; ++y)
+        for (int x = area.Left + area.Width / 4; x < area.Left + area.Width * 3 / 4; ++x)
+            changed += first.At(x, y) != second.At(x, y) ? 1 : 0;
+    KV_INFO(std::to_string(changed) + " pixels changed");
+    CHECK(changed > 500);
+    KeepIfFailed(first, "again-first");
+    KeepIfFailed(second, "again-second");
+    run.Kill();
 }

@@ -1,0 +1,383 @@
+// kvprepare: photographs as people have them (any orientation, JPEG, HEIF, PNG, WebP or TIFF, any
+// size) made into the pictures a show needs: upright, fitted to the style's faces, bounded in size,
+// baseline JPEG. Writes them numbered in show order into a new folder, for kvshow.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "command_line.h"
+#include "photo_preparing.h"
+
+namespace {
+
+const char* const kTool = "kvprepare";
+const char* const kUsage =
+    "usage: kvprepare [--style book|card|pyramid|cube] [--fit pad|crop|stretch] [--max-side N]\n"
+    "                 [--quality Q] [--order name|taken] [--jobs N] [--strict] [--force]\n"
+    "                 OUT-FOLDER PHOTO|FOLDER...\n"
+    "Writes OUT-FOLDER/00001.jpg ... in show order. A FOLDER stands for its .jpg, .jpeg, .heic,\n"
+    ".heif, .png, .webp, .tif and .tiff files (any case). Defaults: --style book --fit pad\n"
+    "--max-side 4096 --quality 90 --order name (file names; taken: EXIF date taken, then the\n"
+    "file's time, then the name) --jobs: one per core. A file that cannot be read is left out with\n"
+    "one line (with --strict the run stops there); exit 2 when no picture remains, nothing written.\n";
+
+struct Settings {
+    bool Help = false, Strict = false, Force = false;
+    PrepareOptions Options;
+    bool OrderTaken = false;
+    int Jobs = 0;
+    std::string OutFolder;
+    std::vector<std::string> Inputs;
+};
+
+bool ParseArguments(int argc, char** argv, Settings* s, std::string* error)
+{
+    Arguments args(argc, argv);
+    while (args.Next()) {
+        if (!args.IsOption()) {
+            (s->OutFolder.empty() ? s->OutFolder : (s->Inputs.emplace_back(), s->Inputs.back())) =
+                args.Positional();
+            continue;
+        }
+        const std::string& name = args.Name();
+        std::string text;
+        int64_t number = 0;
+        if (name == "--help") {
+            if (!args.TakeFlag(&s->Help, error))
+                return false;
+        } else if (name == "--strict") {
+            if (!args.TakeFlag(&s->Strict, error))
+                return false;
+        } else if (name == "--force") {
+            if (!args.TakeFlag(&s->Force, error))
+                return false;
+        } else if (name == "--style") {
+            if (!args.TakeValue(&text, error))
+                return false;
+            if (text == "book") s->Options.FaceCount = 0;
+            else if (text == "card") s->Options.FaceCount = 2;
+            else if (text == "pyramid") s->Options.FaceCount = 5;
+            else if (text == "cube") s->Options.FaceCount = 6;
+            else return (*error = "--style takes book, card, pyramid or cube, not " + text), false;
+        } else if (name == "--fit") {
+            if (!args.TakeValue(&text, error))
+                return false;
+            if (text == "pad") s->Options.Fit = FitMode::Pad;
+            else if (text == "crop") s->Options.Fit = FitMode::Crop;
+            else if (text == "stretch") s->Options.Fit = FitMode::Stretch;
+            else return (*error = "--fit takes pad, crop or stretch, not " + text), false;
+        } else if (name == "--order") {
+            if (!args.TakeValue(&text, error))
+                return false;
+            if (text != "name" && text != "taken")
+                return (*error = "--order takes name or taken, not " + text), false;
+            s->OrderTaken = text == "taken";
+        } else if (name == "--max-side") {
+            // 65500 is JPEG's own limit.
+            if (!args.TakeInteger(16, 65500, &number, error))
+                return false;
+            s->Options.MaxSide = int(number);
+        } else if (name == "--quality") {
+            if (!args.TakeInteger(1, 100, &number, error))
+                return false;
+            s->Options.Quality = int(number);
+        } else if (name == "--jobs") {
+            if (!args.TakeInteger(1, 64, &number, error))
+                return false;
+            s->Jobs = int(number);
+        } else {
+            *error = "unknown option " + name + " (see --help)";
+            return false;
+        }
+    }
+    if (!s->Help && (s->OutFolder.empty() || s->Inputs.empty()))
+        return (*error = "give OUT-FOLDER and at least one photograph or folder (see --help)"), false;
+    return true;
+}
+
+struct Photo {
+    std::string Path;
+    std::string Name;  // the file's own name, for the order
+};
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool CollectPhotos(const std::vector<std::string>& inputs, std::vector<Photo>* photos,
+                   std::string* error)
+{
+    for (const std::string& input : inputs) {
+        struct stat info;
+        if (stat(input.c_str(), &info) != 0)
+            return (*error = "no photograph or folder " + input), false;
+        if (!S_ISDIR(info.st_mode)) {
+            photos->push_back({input, BaseName(input)});
+            continue;
+        }
+        DIR* dir = opendir(input.c_str());
+        if (!dir)
+            return (*error = "cannot read the folder " + input), false;
+        std::vector<std::string> names;
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            struct stat file;
+            const std::string path = input + (input.back() == '/' ? "" : "/") + name;
+            if (HasPhotoExtension(name) && stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode))
+                names.push_back(name);
+        }
+        closedir(dir);
+        if (names.empty())
+            return (*error = "no photographs in the folder " + input), false;
+        for (const std::string& name : names)
+            photos->push_back({input + (input.back() == '/' ? "" : "/") + name, name});
+    }
+    return true;
+}
+
+// Seconds of the wall-clock time a photograph was taken, as its camera said, or else of the file's
+// time on the local clock, so that both kinds compare.
+int64_t TakenKey(const std::string& exifTaken, const std::string& path)
+{
+    std::tm when = {};
+    if (exifTaken.size() >= 19 &&
+        std::sscanf(exifTaken.c_str(), "%4d:%2d:%2d %2d:%2d:%2d", &when.tm_year, &when.tm_mon,
+                    &when.tm_mday, &when.tm_hour, &when.tm_min, &when.tm_sec) == 6 &&
+        when.tm_year > 1900 && when.tm_mon >= 1) {
+        when.tm_year -= 1900;
+        when.tm_mon -= 1;
+        return int64_t(timegm(&when));
+    }
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return 0;
+    std::tm local = {};
+    localtime_r(&info.st_mtime, &local);
+    return int64_t(timegm(&local));
+}
+
+struct Outcome {
+    bool Done = false, Failed = false;
+    PreparedPhoto Prepared;  // without its bytes once written
+    int64_t Key = 0;
+    std::string Staged;
+};
+
+class Progress {
+public:
+    Progress(size_t total, bool terminal) : total_(total), terminal_(terminal),
+        start_(std::chrono::steady_clock::now()) {}
+
+    double Seconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+    void Starting(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        current_ = name;
+        Draw();
+    }
+    void Finished()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++done_;
+        Draw();
+    }
+    // One line of its own, above the progress line.
+    void Line(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (terminal_)
+            std::fputs("\r\033[K", stderr);
+        std::fprintf(stderr, "%s\n", text.c_str());
+        Draw();
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (terminal_)
+            std::fputs("\r\033[K", stderr);
+    }
+
+private:
+    void Draw()
+    {
+        if (!terminal_)
+            return;
+        std::string left = "";
+        if (done_ > 0) {
+            const double each = Seconds() / double(done_);
+            const long seconds = long(each * double(total_ - done_) + 0.5);
+            char text[32];
+            std::snprintf(text, sizeof text, ", %ld:%02ld left", seconds / 60, seconds % 60);
+            left = text;
+        }
+        std::fprintf(stderr, "\r\033[K%zu of %zu%s  %s", done_, total_, left.c_str(),
+                     current_.substr(0, 50).c_str());
+        std::fflush(stderr);
+    }
+
+    std::mutex mutex_;
+    size_t total_, done_ = 0;
+    bool terminal_;
+    std::string current_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+void RemoveFolder(const std::string& folder)
+{
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                std::remove((folder + "/" + name).c_str());
+        }
+        closedir(dir);
+    }
+    rmdir(folder.c_str());
+}
+
+int Prepare(Settings& s)
+{
+    std::string error;
+    struct stat existing;
+    const bool outExists = lstat(s.OutFolder.c_str(), &existing) == 0;
+    if (outExists && !(s.Force && S_ISDIR(existing.st_mode)))
+        return ReportError(kTool, s.OutFolder + " exists (use --force to replace a folder)", kUsageExit);
+    std::vector<Photo> photos;
+    if (!CollectPhotos(s.Inputs, &photos, &error))
+        return ReportError(kTool, error, kUsageExit);
+
+    // Everything goes into a folder of its own beside the output, renamed into place at the end.
+    std::string staging = s.OutFolder;
+    while (staging.size() > 1 && staging.back() == '/')
+        staging.pop_back();
+    staging += ".partial-XXXXXX";
+    if (!mkdtemp(&staging[0]))
+        return ReportError(kTool, "cannot make a folder beside " + s.OutFolder, 1);
+
+    const size_t total = photos.size();
+    std::vector<Outcome> outcomes(total);
+    Progress progress(total, isatty(2) != 0);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false}, writeFailed{false};
+    auto work = [&]() {
+        PhotoWorkspace workspace;
+        for (size_t i; !stop && (i = next++) < total;) {
+            const Photo& photo = photos[i];
+            progress.Starting(photo.Name);
+            Outcome& outcome = outcomes[i];
+            std::vector<uint8_t> file;
+            std::string why;
+            // Photographs beyond 1 GiB are no photographs.
+            if (ReadWholeFile(photo.Path, uint64_t(1) << 30, &file, &why)) {
+                why.clear();
+                if (PreparePhoto(file, s.Options, &outcome.Prepared, &why, &workspace)) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, "/%06zu.tmp", i);
+                    outcome.Staged = staging + name;
+                    if (!WriteFile(outcome.Staged, outcome.Prepared.Jpeg)) {
+                        writeFailed = stop = true;
+                        progress.Line(std::string(kTool) + ": cannot write into " + staging);
+                    }
+                    outcome.Prepared.Jpeg = std::vector<uint8_t>();
+                    outcome.Key = s.OrderTaken ? TakenKey(outcome.Prepared.TakenAt, photo.Path) : 0;
+                    outcome.Done = true;
+                } else {
+                    why = photo.Path + ": " + why;
+                }
+            }
+            if (!outcome.Done) {
+                outcome.Failed = true;
+                progress.Line(std::string(kTool) + ": left out " + why);
+                if (s.Strict)
+                    stop = true;
+            }
+            progress.Finished();
+        }
+    };
+    const int jobs = s.Jobs > 0 ? s.Jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> workers;
+    for (int j = 1; j < jobs && size_t(j) < total; ++j)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    progress.Clear();
+
+    std::vector<size_t> order;
+    size_t failed = 0, turned = 0, lossless = 0;
+    for (size_t i = 0; i < total; ++i) {
+        if (outcomes[i].Done)
+            order.push_back(i);
+        failed += outcomes[i].Failed;
+        turned += outcomes[i].Done && outcomes[i].Prepared.Turned;
+        lossless += outcomes[i].Done && outcomes[i].Prepared.Lossless;
+    }
+    if (writeFailed) {
+        RemoveFolder(staging);
+        return 1;
+    }
+    if (order.empty() || (s.Strict && failed > 0)) {
+        RemoveFolder(staging);
+        return ReportError(kTool, s.Strict ? "stopped at the first photograph that cannot be read; nothing written"
+                                           : "no picture remains; nothing written", kUsageExit);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (outcomes[a].Key != outcomes[b].Key)
+            return outcomes[a].Key < outcomes[b].Key;
+        if (photos[a].Name != photos[b].Name)
+            return photos[a].Name < photos[b].Name;
+        return photos[a].Path < photos[b].Path;
+    });
+    for (size_t n = 0; n < order.size(); ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%05zu.jpg", n + 1);
+        if (std::rename(outcomes[order[n]].Staged.c_str(), (staging + name).c_str()) != 0) {
+            RemoveFolder(staging);
+            return ReportError(kTool, "cannot rename inside " + staging, 1);
+        }
+    }
+    // An existing folder is replaced only once the new one is complete; only its own files go.
+    if (outExists)
+        RemoveFolder(s.OutFolder);
+    if (std::rename(staging.c_str(), s.OutFolder.c_str()) != 0) {
+        RemoveFolder(staging);
+        return ReportError(kTool, "cannot make " + s.OutFolder, 1);
+    }
+    std::printf("%s: %zu of %zu photographs prepared into %s (%zu turned upright, %zu losslessly "
+                "kept; %zu left out) in %.1f s\n",
+                kTool, order.size(), total, s.OutFolder.c_str(), turned, lossless, failed,
+                progress.Seconds());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunTool(kTool, kUsage, argc, argv, ParseArguments, Prepare);
+}

@@ -1,0 +1,35 @@
+// One photograph made ready for the saver: upright, fitted to the faces of the show's style,
+// bounded in size and written as a baseline JPEG without EXIF (so nothing turns it a second time).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "photo_geometry.h"
+#include "photo_reading.h"
+
+struct PrepareOptions {
+    FitMode Fit = FitMode::Pad;
+    int FaceCount = 0;     // the show's style: 0 book, 2 card, 5 pyramid, 6 cube
+    int MaxSide = 4096;    // the prepared picture's long side at most
+    int Quality = 90;      // JPEG quality of a re-encoded picture
+    uint64_t MostPixels = kMostPhotoPixels;  // larger photographs are refused unread
+};
+
+struct PreparedPhoto {
+    std::vector<uint8_t> Jpeg;
+    int Width = 0, Height = 0;
+    bool Turned = false;    // an orientation other than upright was applied
+    bool Lossless = false;  // the JPEG's coefficients were kept (a lossless transform)
+    std::string TakenAt;    // from the photograph's EXIF, when it says
+};
+
+// The large buffers of one preparation, kept from one photograph to the next by a worker: fresh
+// buffers of this size come from the system as new pages, and filling those costs more than the
+// decoding itself.
+struct PhotoWorkspace {
+    RgbImage Stored, Canvas;
+};
+
+bool PreparePhoto(const std::vector<uint8_t>& file, const PrepareOptions& options,
+                  PreparedPhoto* prepared, std::string* error, PhotoWorkspace* workspace = nullptr);
