@@ -17,8 +17,21 @@
 # the CPU ratio to glslideshow (CPU seconds per second, its image helpers included, and its peak
 # resident set).
 #
-# Usage: bench/photo_bench.sh [SECONDS]
+# Printed for each show also: the time from the process's start to the first photograph on the X
+# screen (a pixel in the middle half of the screen no longer black; bench/first_picture_probe.cpp),
+# and for glslideshow too.
+#
+# --big-screen: a 1920 x 1080 screen and eight photographs of 6000 x 4000 (24 megapixels, made from
+# the same backgrounds, kept in build/photo-bench/big/): the book and the cube with two copies
+# against glslideshow at 1920 x 1080, with no card.
+#
+# Usage: bench/photo_bench.sh [--big-screen] [SECONDS]
 set -eu
+big=0
+if [ "${1:-}" = "--big-screen" ]; then
+    big=1
+    shift
+fi
 seconds=${1:-30}
 case "$seconds" in '' | *[!0-9]*) echo "photo_bench: SECONDS must be a whole number" >&2; exit 2 ;; esac
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,6 +39,11 @@ native="$root/build/native-release"
 win64="$root/build/win64"
 photos="$root/build/photo-bench"
 backgrounds=/usr/share/backgrounds/mate/nature
+if [ "$big" = 1 ]; then
+    width=1920 height=1080 photo_size=6000x4000 photo_count=8 set="$photos/big"
+else
+    width=1024 height=768 photo_size=4032x3024 photo_count=12 set="$photos/set"
+fi
 
 for tool in convert glslideshow /usr/bin/time; do
     command -v "$tool" >/dev/null 2>&1 || [ -x "/usr/libexec/xscreensaver/$tool" ] ||
@@ -34,17 +52,17 @@ done
 [ -d "$backgrounds" ] || { echo "photo_bench: $backgrounds is missing (mate-backgrounds)" >&2; exit 1; }
 
 cmake --preset native-release -S "$root" >/dev/null
-cmake --build "$native" --target kvshow >/dev/null
+cmake --build "$native" --target kvshow first_picture_probe >/dev/null
 cmake --preset win64 -S "$root" >/dev/null
 cmake --build "$win64" --target scene_host >/dev/null
 
-# The photographs, made once: each made exactly 4032 x 3024 (cropped to 4:3 around its centre).
-mkdir -p "$photos/set"
+# The photographs, made once: each made exactly $photo_size (cropped around its centre).
+mkdir -p "$set"
 i=0
-for photo in $(ls "$backgrounds"/*.jpg | sort | head -n 12); do
-    out="$photos/set/photo$i.jpg"
+for photo in $(ls "$backgrounds"/*.jpg | sort | head -n "$photo_count"); do
+    out="$set/photo$i.jpg"
     if [ ! -s "$out" ]; then
-        convert "$photo" -resize '4032x3024^' -gravity center -extent 4032x3024 -quality 90 \
+        convert "$photo" -resize "$photo_size^" -gravity center -extent "$photo_size" -quality 90 \
             -strip -interlace none "$out.part"
         mv "$out.part" "$out"
     fi
@@ -53,14 +71,15 @@ done
 # ImageMagick's resize of a picture this large runs out of Debian's default resource limits into its
 # disk cache (minutes); sampling needs one pixel cache and takes seconds.
 huge="$photos/huge.jpg"
-if [ ! -s "$huge" ]; then
+if [ "$big" = 0 ] && [ ! -s "$huge" ]; then
     convert "$photos/set/photo0.jpg" -sample '12000x9000!' -quality 90 -strip -interlace none \
         "$huge.part"
     mv "$huge.part" "$huge"
 fi
-set -- "$photos"/set/photo*.jpg
-[ "$#" -ge 6 ] || { echo "photo_bench: too few photographs in $photos/set" >&2; exit 1; }
+set -- "$set"/photo*.jpg
+[ "$#" -ge 6 ] || { echo "photo_bench: too few photographs in $set" >&2; exit 1; }
 
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 
@@ -68,7 +87,7 @@ trap 'rm -rf "$work"' EXIT INT TERM
     "$work/Photo Book.dat" "$@" >/dev/null
 "$native/tools/kvshow" --faces 6 --orbit-main 1 --orbit-copies 2 --orbit-step 2 --spin-x 2 \
     --spin-y 3 --spin-z 1 --distance 3 "$work/Photo Cube.dat" "$1" "$2" "$3" "$4" "$5" "$6" >/dev/null
-"$native/tools/kvshow" --faces 2 --spin-y 2 "$work/Huge Card.dat" "$huge" "$2" >/dev/null
+[ "$big" = 1 ] || "$native/tools/kvshow" --faces 2 --spin-y 2 "$work/Huge Card.dat" "$huge" "$2" >/dev/null
 for show in "Photo Book" "Photo Cube" "Huge Card"; do
     cp "$win64/scene_host.exe" "$work/$show.exe"
 done
@@ -77,20 +96,26 @@ done
 # which reads imageDirectory from ~/.xscreensaver.
 mkdir -p "$work/home"
 printf 'imageDirectory:\t%s\ngrabDesktopImages:\tFalse\nchooseRandomImages:\tTrue\n' \
-    "$photos/set" > "$work/home/.xscreensaver"
+    "$set" > "$work/home/.xscreensaver"
 
-KELVANE_SCREEN=1024x768x24 "$root/scripts/wine-session.sh" sh -c '
+# Each program starts under the probe, which reads the X screen until the first photograph shows.
+KELVANE_SCREEN=${width}x${height}x24 "$root/scripts/wine-session.sh" sh -c '
     cd "$1"
-    "$WINE" "Photo Book.exe" --size 1024x768 --bench "$2" > book.txt 2>/dev/null
-    "$WINE" "Photo Cube.exe" --size 1024x768 --bench "$2" > cube.txt 2>/dev/null
-    "$WINE" "Huge Card.exe" --size 1024x768 --bench 10 > card.txt 2>/dev/null
-    HOME="$1/home" PATH="/usr/libexec/xscreensaver:$PATH" /usr/bin/time -f "%e %U %S %M" \
-        -o glslideshow.txt timeout -s INT "$2" glslideshow -window -geometry 1024x768 \
-        >/dev/null 2>&1 || true
-' bench "$work" "$seconds"
+    probe=$3 size=$4 seconds=$2
+    "$probe" book.first "$WINE" "Photo Book.exe" --size "$size" --bench "$seconds" > book.txt 2>/dev/null
+    "$probe" cube.first "$WINE" "Photo Cube.exe" --size "$size" --bench "$seconds" > cube.txt 2>/dev/null
+    if [ "$5" = 0 ]; then
+        "$WINE" "Huge Card.exe" --size "$size" --bench 10 > card.txt 2>/dev/null
+    fi
+    HOME="$1/home" PATH="/usr/libexec/xscreensaver:$PATH" "$probe" glslideshow.first \
+        /usr/bin/time -f "%e %U %S %M" -o glslideshow.txt timeout -s INT "$seconds" \
+        glslideshow -window -geometry "$size+0+0" >/dev/null 2>&1 || true
+' bench "$work" "$seconds" "$native/bench/first_picture_probe" "${width}x${height}" "$big"
 
 field() { sed -n "s/^$1=//p" "$2" | tr -d '\r'; }
-for show in book cube card; do
+shows="book cube"
+[ "$big" = 1 ] || shows="book cube card"
+for show in $shows; do
     [ -s "$work/$show.txt" ] || { echo "photo_bench: the $show did not run" >&2; exit 1; }
 done
 # /usr/bin/time's last line: elapsed, user and system seconds, peak resident set in KiB.
@@ -101,8 +126,10 @@ peer_cpu=$(awk -v e="$peer_elapsed" -v u="$peer_user" -v s="$peer_system" \
     'BEGIN { printf "%.3f", (e > 0 ? (u + s) / e : 0) }')
 peer_mb=$(awk -v k="$peer_kib" 'BEGIN { printf "%.0f", k / 1024 }')
 
-echo "photographs: $# of 4032 x 3024 (mate-backgrounds), 1024 x 768 under Wine, $seconds s each"
-echo "glslideshow: $peer_cpu CPU s per s (helpers included); peak resident set $peer_mb MB"
+first() { s=$(field first_picture_ms "$1"); [ "${s:--1}" -ge 0 ] 2>/dev/null &&
+    awk -v m="$s" 'BEGIN { printf "%.1f s", m / 1000 }' || echo "none"; }
+echo "photographs: $# of $(echo "$photo_size" | sed 's/x/ x /') (mate-backgrounds), $width x $height under Wine, $seconds s each; load before: $load"
+echo "glslideshow: $peer_cpu CPU s per s (helpers included); peak resident set $peer_mb MB; first photograph after $(first "$work/glslideshow.first")"
 for show in book cube; do
     file="$work/$show.txt"
     cpu=$(field cpu_per_animated_second "$file")
@@ -110,10 +137,12 @@ for show in book cube; do
         "$show" "$cpu" "$(awk -v a="$cpu" -v b="$peer_cpu" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
         "$(field ticks_delivered "$file")" "$(field ticks_due "$file")" \
         "$(field ticks_delivered_per_due "$file")"
-    printf '      window thread busy at most %s ms across %s ends of a pause (%s ms overall); peak working set %s MB\n' \
+    printf '      window thread busy at most %s ms across %s ends of a pause (%s ms overall); peak working set %s MB; first photograph after %s\n' \
         "$(field longest_unanswered_at_pause_end_ms "$file")" "$(field pause_ends_timed "$file")" \
-        "$(field longest_unanswered_ms "$file")" "$(field peak_working_set_mb "$file")"
+        "$(field longest_unanswered_ms "$file")" "$(field peak_working_set_mb "$file")" \
+        "$(first "$work/$show.first")"
 done
+[ "$big" = 1 ] && exit 0
 card="$work/card.txt"
 case "$(field slots_filled "$card")" in 1*) shown="shown" ;; *) shown="NOT shown" ;; esac
 printf 'card with a 12000 x 9000 photograph: %s; peak working set %s MB\n' \
