@@ -32,6 +32,12 @@ foreach(build win64:x86-64 win32:i386)
   add_test(NAME static.${name}_exports
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-exports.sh ${CMAKE_SOURCE_DIR}/build/${name} ${arch})
   set_tests_properties(static.${name}_exports PROPERTIES LABELS static)
+  # What Windows reads before it starts them (elevation, DPI awareness) and shows in their
+  # properties (version), which Wine cannot show.
+  add_test(NAME static.${name}_resources
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-resources.py ${CMAKE_SOURCE_DIR}/build/${name}/uninstall.exe
+                   uninstaller ${CMAKE_SOURCE_DIR}/build/${name}/kelvane.scr saver)
+  set_tests_properties(static.${name}_resources PROPERTIES LABELS static)
 endforeach()
 
 # The setup programs that wine.setup installs, made in the test run by this build's kvpack from the

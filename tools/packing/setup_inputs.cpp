@@ -104,10 +104,30 @@ bool IsDeviceName(std::string base)
     for (char& c : base)
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
         return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
+    if (base.size() != 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0))
+        return false;
+    // Windows reserves COM0 to COM9 and LPT0 to LPT9, and also the superscript digits 1, 2 and 3 of
+    // Windows-1252 (0xB9, 0xB2, 0xB3) in that place.
+    const unsigned char digit = static_cast<unsigned char>(base[3]);
+    return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+}
+
+// The songs are found as juk?????.* among the long and the 8.3 short names of the data folder, so
+// <name>.dat must not begin with "juk" in either. A short name is the long one in capitals without
+// its spaces and dots (but the extension's), so "Ju.K Box" becomes JUKBOX~1.DAT.
+bool StartsLikeASong(const std::string& name)
+{
+    std::string letters;
+    for (char c : name) {
+        if (c == ' ' || c == '.')
+            continue;
+        letters += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        if (letters.size() == 3)
+            break;
+    }
+    return letters == "juk";
 }
 
 std::string FileError(const std::string& path, int errorNumber)
@@ -266,6 +286,9 @@ bool CheckSaverName(const std::string& utf8, std::string* ansi, std::string* err
         return Fail(error, quoted + " ends in a space or a dot, which Windows drops from file names");
     if (IsDeviceName(name))
         return Fail(error, quoted + " is a Windows device name");
+    if (StartsLikeASong(name))
+        return Fail(error, quoted + " begins with 'juk' (also in its 8.3 short name), so the saver would take " +
+                               "its show file for a song (juk?????.*)");
     if (name.size() > kLongestSaverName)
         return Fail(error, quoted + " is longer than " + std::to_string(kLongestSaverName) + " characters");
     *ansi = name;

@@ -24,8 +24,10 @@ std::string Windows1252ToUtf8(const std::string& ansi);
 
 // The saver's name as it becomes <name>.scr, <name>.dat, the folder name and the registry key
 // name: Windows-1252, no control characters, none of \ / : * ? " < > | %, no leading space, no
-// trailing space or dot, not a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an
-// extension), at most kLongestSaverName bytes. `ansi` gets the name's bytes.
+// trailing space or dot, not a device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9
+// and COM or LPT with a superscript digit, also with an extension), not beginning with "juk" in its
+// long or 8.3 short name (the songs' pattern), at most kLongestSaverName bytes. `ansi` gets the
+// name's bytes.
 bool CheckSaverName(const std::string& utf8, std::string* ansi, std::string* error);
 
 // A free text for the setup program and the uninstall entry (the publisher): Windows-1252, no
