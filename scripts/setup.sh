@@ -90,6 +90,8 @@ I386_PACKAGES=(
   libx11-dev:i386 libxext-dev:i386 libxcomposite-dev:i386 libxrender-dev:i386 libxrandr-dev:i386
   libxi-dev:i386 libxcursor-dev:i386 libxinerama-dev:i386 libxxf86vm-dev:i386 libxfixes-dev:i386
   libgl-dev:i386 libvulkan-dev:i386
+  # What the 64-bit side has for sound: the decoders of the 32-bit MPEG audio (MCI "MPEGVideo").
+  gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
 )
 wine32_missing=""
 missing32() { wine32_missing=$1; echo "setup: 32-bit side: $1" >&2; }
