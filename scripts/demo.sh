@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The saver playing a demo show: sets the machine up, builds the saver (win64, the build that runs
-# under Wine) and the show writer, writes a show from Debian's nature desktop photographs with a
+# The saver playing a demo show: sets the machine up, builds the saver (win64 by default, or with
+# --arch x86 the shipped 32-bit build, which runs through Wine's emulated 32-bit side and so plays
+# slower) and the show writer, writes a show from Debian's nature desktop photographs with a
 # banner, a title and a description, installs it the way the authoring product does (the program
 # copied as "<SaverName>.scr" beside "<SaverName>.dat") in a private Wine prefix, runs it full screen
 # for a while and ends it with a key press, as a user would.
@@ -12,13 +13,13 @@
 #                         spins, the banner scrolling along the bottom
 #   frame1.png .. frame4.png   four of those frames, spread over the run
 #
-#   scripts/demo.sh [book|card|pyramid|cube] [--seconds N] [--out DIR]
+#   scripts/demo.sh [book|card|pyramid|cube] [--arch x64|x86] [--seconds N] [--out DIR]
 #
-# Default: book for 20 seconds, recordings in build/demo/.
+# Default: book, x64, for 20 seconds, recordings in build/demo/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-usage() { sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+usage() { sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 fail() { echo "demo: $*" >&2; exit 1; }
 say() { echo "demo: $*"; }
 
@@ -26,19 +27,23 @@ say() { echo "demo: $*"; }
 if [ "${1:-}" = "--in-session" ]; then
   shift
   . "$root/scripts/saver-run.sh"
-  show=$1 out=$2 seconds=$3 user_display=$4 songs=$5
+  show=$1 out=$2 seconds=$3 user_display=$4 songs=$5 build=$6
   saver_name="Nature Tour"
   [ -n "$user_display" ] && export DISPLAY=$user_display
+  if [ "$build" = win32 ] && [ -n "${KELVANE_WINE32_MISSING:-}" ]; then
+    fail "the 32-bit saver cannot run here: $KELVANE_WINE32_MISSING"
+  fi
 
   folder="$WINEPREFIX/drive_c/Program Files/Kelvane Demo"
   mkdir -p "$folder"
-  cp "$root/build/win64/kelvane.scr" "$folder/$saver_name.scr"
+  cp "$root/build/$build/kelvane.scr" "$folder/$saver_name.scr"
   cp "$show" "$folder/$saver_name.dat"
   cp "$songs"/juk*.wav "$folder/"
-  say "installed C:\\Program Files\\Kelvane Demo\\$saver_name.scr, $saver_name.dat and two songs"
+  say "installed the $build saver as C:\\Program Files\\Kelvane Demo\\$saver_name.scr, $saver_name.dat and two songs"
 
   cd "$folder"
-  start_full_screen "$saver_name" 10
+  # Emulated, the 32-bit saver takes longer to open its show and set up its scene.
+  start_full_screen "$saver_name" "$([ "$build" = win32 ] && echo 40 || echo 10)"
   say "playing for $seconds s on display $DISPLAY"
 
   frames=""
@@ -76,10 +81,12 @@ if [ "${1:-}" = "--in-session" ]; then
 fi
 
 # ---- outside: options, setup, build, the show -------------------------------------------------
-style=book seconds=20 out="$root/build/demo"
+style=book seconds=20 out="$root/build/demo" build=win64
 while [ $# -gt 0 ]; do
   case "$1" in
     book|card|pyramid|cube) style=$1 ;;
+    --arch) shift
+      case "${1:-}" in x64) build=win64 ;; x86) build=win32 ;; *) fail "--arch takes x64 or x86" ;; esac ;;
     --seconds) shift; seconds=${1:-}; [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || fail "--seconds takes a whole number" ;;
     --out) shift; out=${1:-}; [ -n "$out" ] || fail "--out takes a folder" ;;
     -h|--help) usage 0 ;;
@@ -93,9 +100,9 @@ cd "$root"
 say "setup"
 if [ "$(id -u)" = 0 ]; then bash scripts/setup.sh; else sudo bash scripts/setup.sh; fi
 
-say "building the saver (win64) and the show writer (native-release)"
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target kelvane
+say "building the saver ($build) and the show writer (native-release)"
+cmake --preset "$build" >/dev/null
+cmake --build --preset "$build" --target kelvane
 cmake --preset native-release >/dev/null
 cmake --build --preset native-release --target kvshow kvprepare kvtag
 
@@ -148,4 +155,4 @@ else
 fi
 # The session gives a private prefix (and, without DISPLAY, the display); the run happens inside.
 KELVANE_SCREEN=${KELVANE_SCREEN:-1024x768x24} \
-  scripts/wine-session.sh "$0" --in-session "$show" "$out" "$seconds" "$user_display" "$songs"
+  scripts/wine-session.sh "$0" --in-session "$show" "$out" "$seconds" "$user_display" "$songs" "$build"

@@ -2,7 +2,10 @@
 # Installs everything the build, the tests and the demo need, from Debian's packages; builds Wine's
 # X11 driver with one fault of Debian's build mended (an OpenGL child window's frames never reach
 # the X screen) into a private Wine tree, which the Wine session runs; and builds libjpeg-turbo
-# (6b interface) static for both mingw-w64 targets. Both go into a cache folder.
+# (6b interface) static for both mingw-w64 targets. Both go into a cache folder. It also makes the
+# 32-bit side of Wine run (32-bit Linux programs through qemu-i386, wine32:i386), so that the
+# shipped 32-bit programs run as on 64-bit Windows; when that cannot be had it says what is missing
+# and the 64-bit side still works.
 # Idempotent: a second run checks and skips. Run as root on a fresh Debian bookworm machine.
 #
 #   scripts/setup.sh               everything
@@ -74,13 +77,158 @@ else
 fi
 [ "$packages_only" = no ] || exit 0
 
+# 2. The 32-bit side of Wine
+#
+# The kernel cannot execute 32-bit Linux programs, so Wine's 32-bit loader is handed to qemu-i386
+# through binfmt_misc. bookworm's qemu 7.2 cannot map Wine's memory layout (it ignores
+# MAP_FIXED_NOREPLACE); the qemu-user of the backports suite can, and its qemu-i386 is static.
+# Only that one package is taken from the backports suite: a pin keeps every other package there
+# out of reach. Then the i386 architecture, wine32:i386, and what building Wine's X11 driver for
+# i386 needs. Anything that cannot be had is named in wine32_missing, and setup goes on with the
+# 64-bit side alone.
+QEMU_I386=/usr/bin/qemu-i386
+BINFMT=/proc/sys/fs/binfmt_misc
+# The usual i386 ELF magic and mask: executables and shared objects.
+I386_ELF_MAGIC='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+I386_ELF_MASK='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+I386_PACKAGES=(
+  wine32:i386 gcc-multilib
+  libx11-dev:i386 libxext-dev:i386 libxcomposite-dev:i386 libxrender-dev:i386 libxrandr-dev:i386
+  libxi-dev:i386 libxcursor-dev:i386 libxinerama-dev:i386 libxxf86vm-dev:i386 libxfixes-dev:i386
+  libgl-dev:i386 libvulkan-dev:i386
+  # What the 64-bit side has for sound: the decoders of the 32-bit MPEG audio (MCI "MPEGVideo").
+  gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
+)
+wine32_missing=""
+missing32() { wine32_missing=$1; echo "setup: 32-bit side: $1" >&2; }
+
+installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
+
+# qemu-i386 of version 8 or later (the first to honour MAP_FIXED_NOREPLACE).
+qemu_good() {
+  [ -x "$QEMU_I386" ] || return 1
+  local major
+  major=$("$QEMU_I386" --version 2>/dev/null | sed -n 's/^qemu-i386 version \([0-9]*\)\..*/\1/p')
+  [ -n "$major" ] && [ "$major" -ge 8 ]
+}
+
+# A backports entry beside each apt source of the release itself, derived from it (so that no
+# archive's host name is written here), and the pin.
+ensure_backports_source() {
+  local codename suite f
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [ -n "$codename" ] || return 1
+  suite=$codename-backports
+  cat >/etc/apt/preferences.d/kelvane-backports <<PIN
+# scripts/setup.sh of kelvane: only qemu-user is taken from $suite.
+Package: *
+Pin: release n=$suite
+Pin-Priority: -10
+
+Package: qemu-user
+Pin: release n=$suite
+Pin-Priority: 990
+PIN
+  if grep -rqsE "^[^#]*[[:space:]]$suite([[:space:]]|$)" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  step "adding a $suite entry derived from the existing apt sources (pinned to qemu-user)"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    case "$f" in */kelvane-*) continue ;; esac
+    # Each deb stanza whose suites name the release becomes a stanza for its backports suite.
+    awk -v codename="$codename" -v suite="$suite" '
+      function flush() {
+        if (is_deb && has_release) { printf "%s", body; print "" }
+        body = ""; is_deb = 0; has_release = 0
+      }
+      /^[[:space:]]*$/ { flush(); next }
+      /^#/ { next }
+      /^Types:/ { if ($0 ~ /[[:space:]]deb([[:space:]]|$)/) is_deb = 1; body = body "Types: deb\n"; next }
+      /^Suites:/ {
+        for (i = 2; i <= NF; i++) if ($i == codename) has_release = 1
+        body = body "Suites: " suite "\n"; next
+      }
+      { body = body $0 "\n" }
+      END { flush() }' "$f"
+  done > /etc/apt/sources.list.d/kelvane-backports.sources
+  if [ -f /etc/apt/sources.list ]; then
+    awk -v codename="$codename" -v suite="$suite" \
+      '$1 == "deb" { for (i = 3; i <= NF; i++) if ($i == codename) { $i = suite; print; break } }' \
+      /etc/apt/sources.list > /etc/apt/sources.list.d/kelvane-backports.list
+    [ -s /etc/apt/sources.list.d/kelvane-backports.list ] || rm -f /etc/apt/sources.list.d/kelvane-backports.list
+  fi
+  grep -qs . /etc/apt/sources.list.d/kelvane-backports.sources /etc/apt/sources.list.d/kelvane-backports.list
+}
+
+# An enabled binfmt_misc entry for i386 ELF files.
+i386_registered() {
+  local f
+  for f in "$BINFMT"/*; do
+    case "${f##*/}" in register|status) continue ;; esac
+    grep -qx enabled "$f" 2>/dev/null &&
+      grep -q '^magic 7f454c4601010100000000000000000002000300$' "$f" && return 0
+  done
+  return 1
+}
+
+ensure_i386_binfmt() {
+  if [ ! -e "$BINFMT/register" ]; then
+    mount -t binfmt_misc binfmt_misc "$BINFMT" 2>/dev/null ||
+      { missing32 "binfmt_misc cannot be mounted on $BINFMT (a container without that right?)"; return 1; }
+  fi
+  i386_registered && return 0
+  step "registering $QEMU_I386 for i386 ELF files with binfmt_misc"
+  echo ":qemu-i386:M::$I386_ELF_MAGIC:$I386_ELF_MASK:$QEMU_I386:F" >"$BINFMT/register" 2>/dev/null ||
+    { missing32 "registering $QEMU_I386 with binfmt_misc failed"; return 1; }
+}
+
+setup_wine32() {
+  exec 8>"$CACHE_DIR/.packages.lock"
+  flock 8
+  if ! qemu_good; then
+    step "installing qemu-user from the backports suite"
+    ensure_backports_source || { missing32 "no backports entry could be derived from the apt sources"; return 1; }
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends qemu-user >/dev/null ||
+      { missing32 "qemu-user could not be installed from the backports suite"; return 1; }
+    qemu_good || { missing32 "$QEMU_I386 is missing or older than 8 (bookworm's 7.2 cannot run Wine)"; return 1; }
+  fi
+  ensure_i386_binfmt || return 1
+  local missing="" p
+  for p in "${I386_PACKAGES[@]}"; do installed "$p" || missing="$missing $p"; done
+  if [ -n "$missing" ]; then
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      step "adding the i386 architecture"
+      dpkg --add-architecture i386
+    fi
+    step "installing the 32-bit packages:$missing"
+    apt-get update -qq
+    # wine32 must be of the installed Wine's version.
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null ||
+      { missing32 "the i386 packages could not be installed:$missing"; return 1; }
+  fi
+  /usr/lib/wine/wine --version >/dev/null 2>&1 ||
+    { missing32 "Wine's 32-bit loader does not start through $QEMU_I386"; return 1; }
+  flock -u 8
+}
+
+if [ "$(id -u)" = 0 ]; then
+  mkdir -p "$CACHE_DIR"
+  setup_wine32 || true
+  exec 8>&-
+  [ -n "$wine32_missing" ] || step "32-bit side: qemu-i386 $("$QEMU_I386" --version | sed -n 's/^qemu-i386 version \([^ ]*\).*/\1/p'), i386 registered, wine32 installed"
+elif ! qemu_good || [ ! -e "$BINFMT/register" ] || ! i386_registered || ! installed wine32:i386; then
+  missing32 "needs root to install qemu-user, register i386 with binfmt_misc and install wine32:i386 (run: sudo $0)"
+fi
+
 # apt-get source needs deb-src entries: derive them from the machine's own sources.
 ensure_source_entries() {
   apt-get source --print-uris "$1" >/dev/null 2>&1 && return 0
   step "adding deb-src entries derived from the existing apt sources"
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -e "$f" ] || continue
-    case "$f" in *kelvane-src.sources) continue ;; esac
+    case "$f" in */kelvane-*) continue ;; esac
     grep -q '^Types:.*deb-src' "$f" && continue
     sed -e 's/^Types:.*/Types: deb-src/' "$f"
     echo
@@ -91,7 +239,7 @@ ensure_source_entries() {
   apt-get update -qq
 }
 
-# 2. Wine with a mended X11 driver, in a private tree
+# 3. Wine with a mended X11 driver, in a private tree
 #
 # Debian's Wine 8.0 gives an OpenGL child window's device context X drawable 0: the hunk of
 # debian/patches/warnings/uninitialized-variables.patch in X11DRV_GetDC (dlls/winex11.drv/window.c)
@@ -103,14 +251,16 @@ ensure_source_entries() {
 # installed Wine with that hunk reverted and nothing else changed, and places it in a tree of hard
 # links to the installed Wine (lib/wine, lib/<multiarch>/wine, share/wine), which
 # scripts/wine-session.sh runs. The system's Wine is not touched.
-WINE_MULTIARCH=x86_64-linux-gnu
-WINE_UNIX_DIR=/usr/lib/$WINE_MULTIARCH/wine/x86_64-unix
 MENDED_WINE_DIR=$CACHE_DIR/wine-mended
+# Each architecture's Unix libraries: the 64-bit side always, the 32-bit side with wine32:i386.
+multiarch_of() { case "$1" in x86_64) echo x86_64-linux-gnu ;; i386) echo i386-linux-gnu ;; esac; }
+unix_dir_of() { echo "/usr/lib/$(multiarch_of "$1")/wine/$1-unix"; }
 
 # The same dynamic symbols and the same libraries loaded at run time as the installed driver: the
 # configuration found the same X extensions.
 same_driver_interface() {
-  local ours=$1 theirs=$WINE_UNIX_DIR/winex11.so kind
+  local ours=$1 theirs kind
+  theirs=$(unix_dir_of "$2")/winex11.so
   for kind in --defined-only --undefined-only; do
     cmp -s <(nm -D "$kind" "$ours" | awk '{print $NF}' | sort) \
            <(nm -D "$kind" "$theirs" | awk '{print $NF}' | sort) || return 1
@@ -119,13 +269,20 @@ same_driver_interface() {
          <(strings "$theirs" | grep -E '^lib[A-Za-z0-9_+-]+\.so' | sort -u)
 }
 
-# Runs the GL child probe with the Wine of a tree on a private Xvfb and a throw-away prefix and
-# reads the X screen: the child's green must show in the middle, the parent's black outside it.
+# Runs the GL child probe built for an architecture with the Wine of a tree on a private Xvfb and
+# a throw-away 64-bit prefix (a 32-bit probe goes through the 32-bit loader, as on 64-bit Windows)
+# and reads the X screen: the child's green must show in the middle, the parent's black outside it.
 probe_mended_wine() {
-  local tree=$1 work=$2 xvfb_pid probe_pid display pixels="" i
+  local tree=$1 work=$2 arch=$3 xvfb_pid probe_pid display pixels="" i cc tries=240
   local bin=$tree/lib/wine
-  x86_64-w64-mingw32-gcc -O2 -Wall -mwindows -o "$work/gl_child_probe.exe" \
-    "$SCRIPT_DIR/gl_child_probe_win.c" -lopengl32 -lgdi32 || fail "compiling the GL child probe"
+  case "$arch" in
+    x86_64) cc=x86_64-w64-mingw32-gcc ;;
+    # Emulated: the prefix's 32-bit half boots slower.
+    i386) cc=i686-w64-mingw32-gcc; tries=720 ;;
+  esac
+  "$cc" -O2 -Wall -mwindows -o "$work/gl_child_probe.exe" \
+    "$SCRIPT_DIR/gl_child_probe_win.c" -lopengl32 -lgdi32 || fail "compiling the GL child probe for $arch"
+  rm -rf "$work/prefix" "$work/display"
   Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   for i in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
@@ -137,7 +294,7 @@ probe_mended_wine() {
     "$bin/wine64" "$work/gl_child_probe.exe" 60 </dev/null >/dev/null 2>&1 &
     probe_pid=$!
     # The first run boots the prefix (about 10 s); then the child draws ten frames a second.
-    for i in $(seq 240); do
+    for i in $(seq "$tries"); do
       pixels=$(xwd -root -display "$display" -silent 2>/dev/null |
         convert xwd:- -format '%[hex:p{320,240}] %[hex:p{170,130}] %[hex:p{20,20}]' info: 2>/dev/null) || true
       [ "$pixels" = "00FF00 00FF00 000000" ] && break
@@ -152,7 +309,7 @@ probe_mended_wine() {
   wait "$xvfb_pid" 2>/dev/null || true
   pixels=$(cat "$work/probe-pixels")
   [ "$pixels" = "00FF00 00FF00 000000" ] ||
-    fail "the mended X11 driver does not show an OpenGL child window on the X screen (middle, child corner, parent: ${pixels:-no capture}; expected 00FF00 00FF00 000000)"
+    fail "the mended $arch X11 driver does not show an OpenGL child window on the X screen (middle, child corner, parent: ${pixels:-no capture}; expected 00FF00 00FF00 000000)"
 }
 
 # Runs a function in a subshell that stops at its first failing command, with its output in a log;
@@ -191,9 +348,15 @@ generate_wine_sources() {
   autoreconf -f
 }
 
+# On an x86_64 machine, Wine's configure builds the 32-bit side with -m32 unless told --enable-win64;
+# the i386 X libraries are found through their own pkg-config folder.
 configure_wine() {
   cd "$1"
-  ./configure --enable-win64 --without-mingw --disable-tests --without-freetype --without-gettext
+  case "$2" in
+    x86_64) ./configure --enable-win64 --without-mingw --disable-tests --without-freetype --without-gettext ;;
+    i386) PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig \
+            ./configure --without-mingw --disable-tests --without-freetype --without-gettext ;;
+  esac
 }
 
 # The library links against the installed ntdll.so and win32u.so of the same version, which make
@@ -205,8 +368,10 @@ configure_wine() {
 # runs bison no more.
 make_x11_driver() {
   cd "$1"
-  cp "$WINE_UNIX_DIR/ntdll.so" dlls/ntdll/ntdll.so
-  cp "$WINE_UNIX_DIR/win32u.so" dlls/win32u/win32u.so
+  local unix_dir
+  unix_dir=$(unix_dir_of "$2")
+  cp "$unix_dir/ntdll.so" dlls/ntdll/ntdll.so
+  cp "$unix_dir/win32u.so" dlls/win32u/win32u.so
   local grammars
   grammars=$(sed -n 's/^\(tools\/[^ :]*\.tab\.c\):.*/\1/p' Makefile)
   [ -n "$grammars" ] || { echo "no grammar of Wine's tools found in the Makefile" >&2; return 1; }
@@ -220,14 +385,51 @@ link_or_copy() {
   cp -al "$1" "$2" 2>/dev/null || { rm -rf "$2"; cp -a "$1" "$2"; }
 }
 
+# Builds the driver of one architecture from a copy of the prepared source and puts it into the
+# tree in place of the installed one, with that architecture's installed Wine linked beside it.
+build_driver_into_tree() {
+  local arch=$1 prepared=$2 tree=$3 work=$4 src multiarch
+  src=$work/wine-$arch
+  multiarch=$(multiarch_of "$arch")
+  rm -rf "$src"
+  cp -a "$prepared" "$src"
+  step "configuring Wine ($arch, Unix side only)"
+  logged "$work/configure-$arch.log" "configuring Wine for $arch" configure_wine "$src" "$arch"
+  step "building winex11.so ($arch)"
+  logged "$work/build-$arch.log" "building winex11.so for $arch" make_x11_driver "$src" "$arch"
+  same_driver_interface "$src/dlls/winex11.drv/winex11.so" "$arch" ||
+    fail "the rebuilt $arch winex11.so differs from the installed one in its symbols or X libraries"
+
+  step "adding the $arch Wine to the tree (hard links to the installed Wine, the mended winex11.so)"
+  mkdir -p "$tree/lib/wine" "$tree/lib/$multiarch"
+  # The loaders of both architectures share lib/wine: add this one's, keep what is there.
+  cp -aln /usr/lib/wine/. "$tree/lib/wine/" 2>/dev/null || cp -an /usr/lib/wine/. "$tree/lib/wine/"
+  rm -rf "$tree/lib/$multiarch/wine"
+  link_or_copy "/usr/lib/$multiarch/wine" "$tree/lib/$multiarch/wine"
+  [ -e "$tree/share/wine" ] || ln -s /usr/share/wine "$tree/share/wine"
+  # Unlink first: the name is a hard link to the system's file.
+  rm -f "$tree/lib/$multiarch/wine/$arch-unix/winex11.so"
+  strip --strip-unneeded -o "$tree/lib/$multiarch/wine/$arch-unix/winex11.so" \
+    "$src/dlls/winex11.drv/winex11.so"
+  rm -rf "$src"
+}
+
+# The tree holds the 64-bit Wine always (stamp .built-VERSION) and the 32-bit Wine when wine32 is
+# installed and runs (stamp .built-i386-VERSION). A missing half is built and added to a copy of
+# the tree, which replaces the tree once its probe has passed.
 build_mended_wine() {
-  local wine_version upstream stamp work src hunk
+  local wine_version upstream work prepared hunk tree archs=() arch
   # One line per installed architecture (libwine:amd64 and libwine:i386 when both Wines are
   # installed), always of one version: take it once.
   wine_version=$(dpkg-query -W -f='${source:Version}\n' libwine | sort -u | head -n 1)   # e.g. 8.0~repack-4
   upstream=${wine_version#*:}; upstream=${upstream%-*}            # e.g. 8.0~repack
-  stamp=$MENDED_WINE_DIR/.built-$wine_version
-  if [ -f "$stamp" ]; then
+  [ -f "$MENDED_WINE_DIR/.built-$wine_version" ] || archs+=(x86_64)
+  # A new 64-bit half starts a new tree, which then needs its 32-bit half too.
+  if [ -z "$wine32_missing" ] &&
+     { [ ${#archs[@]} -gt 0 ] || [ ! -f "$MENDED_WINE_DIR/.built-i386-$wine_version" ]; }; then
+    archs+=(i386)
+  fi
+  if [ ${#archs[@]} -eq 0 ]; then
     step "Wine $wine_version with the mended X11 driver already in $MENDED_WINE_DIR"
     return 0
   fi
@@ -236,50 +438,48 @@ build_mended_wine() {
   ensure_source_entries "wine=$wine_version"
 
   work=$CACHE_DIR/build-wine-x11
-  src=$work/wine-$upstream
+  prepared=$work/wine-$upstream
   rm -rf "$work"; mkdir -p "$work"
   step "fetching source package wine=$wine_version"
   (cd "$work" && apt-get source -qq "wine=$wine_version" >/dev/null 2>&1) || fail "apt-get source wine=$wine_version"
-  [ -f "$src/configure.ac" ] || fail "source package did not unpack into $src"
+  [ -f "$prepared/configure.ac" ] || fail "source package did not unpack into $prepared"
   rm -f "$work"/*.tar.* "$work"/*.dsc
 
   # That one hunk, taken from Debian's own patch and applied in reverse.
   hunk=$work/x11drv-getdc.patch
   awk '/^--- a\// { keep = ($2 == "a/dlls/winex11.drv/window.c") } keep' \
-    "$src/debian/patches/warnings/uninitialized-variables.patch" >"$hunk"
+    "$prepared/debian/patches/warnings/uninitialized-variables.patch" >"$hunk"
   grep -q 'escape.drawable != top_window' "$hunk" ||
     fail "wine $wine_version: uninitialized-variables.patch has no X11DRV_GetDC hunk to revert"
-  (cd "$src" && patch -R -p1 --quiet --no-backup-if-mismatch <"$hunk") ||
+  (cd "$prepared" && patch -R -p1 --quiet --no-backup-if-mismatch <"$hunk") ||
     fail "wine $wine_version: the X11DRV_GetDC hunk does not revert cleanly"
 
   step "generating the sources Wine's X11 driver needs"
-  logged "$work/generate.log" "generating Wine's sources" generate_wine_sources "$src"
-  step "configuring Wine $upstream (64-bit, Unix side only)"
-  logged "$work/configure.log" "configuring Wine" configure_wine "$src"
-  step "building winex11.so"
-  logged "$work/build.log" "building winex11.so" make_x11_driver "$src"
-  same_driver_interface "$src/dlls/winex11.drv/winex11.so" ||
-    fail "the rebuilt winex11.so differs from the installed one in its symbols or X libraries"
+  logged "$work/generate.log" "generating Wine's sources" generate_wine_sources "$prepared"
 
-  step "assembling the Wine tree (hard links to the installed Wine, the mended winex11.so)"
-  local tree=$work/tree
-  mkdir -p "$tree/lib/$WINE_MULTIARCH" "$tree/share"
-  link_or_copy /usr/lib/wine "$tree/lib/wine"
-  link_or_copy "/usr/lib/$WINE_MULTIARCH/wine" "$tree/lib/$WINE_MULTIARCH/wine"
-  ln -s /usr/share/wine "$tree/share/wine"
-  # Unlink first: the name is a hard link to the system's file.
-  rm -f "$tree/lib/$WINE_MULTIARCH/wine/x86_64-unix/winex11.so"
-  strip --strip-unneeded -o "$tree/lib/$WINE_MULTIARCH/wine/x86_64-unix/winex11.so" \
-    "$src/dlls/winex11.drv/winex11.so"
-
-  step "probing: an OpenGL child window on the X screen"
-  probe_mended_wine "$tree" "$work"
+  tree=$work/tree
+  if [ "${archs[0]}" = x86_64 ]; then
+    mkdir -p "$tree/share"
+  else
+    # The 64-bit half is built: copy it (hard links) and add the 32-bit half.
+    cp -a -l "$MENDED_WINE_DIR" "$tree"
+  fi
+  for arch in "${archs[@]}"; do
+    build_driver_into_tree "$arch" "$prepared" "$tree" "$work"
+  done
+  for arch in "${archs[@]}"; do
+    step "probing: an OpenGL child window of a $arch program on the X screen"
+    probe_mended_wine "$tree" "$work" "$arch"
+    case "$arch" in
+      x86_64) touch "$tree/.built-$wine_version" ;;
+      i386) touch "$tree/.built-i386-$wine_version" ;;
+    esac
+  done
 
   rm -rf "$MENDED_WINE_DIR"
   mv "$tree" "$MENDED_WINE_DIR"
-  touch "$MENDED_WINE_DIR/.built-$wine_version"
   rm -rf "$work"
-  step "Wine $wine_version with the mended X11 driver ready in $MENDED_WINE_DIR"
+  step "Wine $wine_version with the mended X11 driver (${archs[*]} built now) ready in $MENDED_WINE_DIR"
 }
 
 # Two setups at once (worktrees of one machine) build the tree once: the second waits here.
@@ -289,8 +489,9 @@ if [ "$(id -u)" = 0 ]; then
   flock 9
 fi
 build_mended_wine
+[ -z "$wine32_missing" ] || step "WARNING: 32-bit Windows programs cannot run here: $wine32_missing"
 
-# 3. libjpeg-turbo for mingw, from the source package of the native version
+# 4. libjpeg-turbo for mingw, from the source package of the native version
 jpeg_version=$(dpkg-query -W -f='${Version}\n' libjpeg62-turbo-dev | sort -u | head -n 1)   # e.g. 1:2.1.5-2
 upstream=${jpeg_version#*:}; upstream=${upstream%-*}                  # e.g. 2.1.5
 stamp_of() { echo "$CACHE_DIR/libjpeg-turbo-$1/.built-$jpeg_version"; }

@@ -50,7 +50,7 @@ want() {
 }
 for name in $chosen; do
   case "$name" in
-    wine.*) want win64; want win32; session=yes ;;
+    wine.*|wine32.*) want win64; want win32; session=yes ;;
     static.*) want win64; want win32 ;;
     fuzz.*) want fuzz ;;
   esac

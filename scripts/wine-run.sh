@@ -10,5 +10,13 @@ if [ -z "${KELVANE_WINE_SESSION:-}" ]; then
 fi
 program=$(realpath -e "$1") || { echo "wine-run: no program $1" >&2; exit 2; }
 shift
+# A 32-bit program (machine 0x014c in its PE header) needs the session's 32-bit side.
+if [ -n "${KELVANE_WINE32_MISSING:-}" ]; then
+  pe=$(od -An -tu4 -j60 -N4 "$program" 2>/dev/null | tr -d ' ')
+  if [ -n "$pe" ] && [ "$(od -An -tx2 -j$((pe + 4)) -N2 "$program" | tr -d ' ')" = 014c ]; then
+    echo "wine-run: cannot run the 32-bit program $program: $KELVANE_WINE32_MISSING" >&2
+    exit 1
+  fi
+fi
 cd "$WINEPREFIX/drive_c"
 exec "$WINE" "$program" "$@"

@@ -27,6 +27,18 @@ if [ -z "${WINE:-}" ]; then
   fi
   WINE=$mended/lib/wine/wine64
   WINESERVER=${WINESERVER:-$mended/lib/wine/wineserver64}
+  # The 32-bit side: wine64 hands a 32-bit program to the 32-bit loader beside it, which the kernel
+  # runs through qemu-i386 (binfmt_misc). Without it the session still runs 64-bit programs; what is
+  # missing is said once here and again by wine-run.sh for each 32-bit program.
+  if [ ! -f "$mended/.built-i386-$wine_version" ]; then
+    wine32_missing="no 32-bit Wine in $mended (wine32:i386 and qemu-i386 not set up: run scripts/setup.sh)"
+  elif ! "$mended/lib/wine/wine" --version >/dev/null 2>&1; then
+    wine32_missing="Wine's 32-bit loader does not start (i386 not registered with binfmt_misc after a reboot? run scripts/setup.sh)"
+  fi
+fi
+if [ -n "${wine32_missing:-}" ]; then
+  say "32-bit programs cannot run: $wine32_missing"
+  export KELVANE_WINE32_MISSING=$wine32_missing
 fi
 export WINE
 export WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver64}
@@ -76,7 +88,8 @@ base=$wine_dir/base
 (
   flock 9
   # The stamp names the prefix's settings: change it when they change, so cached bases boot again.
-  stamp=$base/.kelvane-booted-2
+  # A prefix booted without the 32-bit side lacks that side's setup: boot again once it is there.
+  stamp=$base/.kelvane-booted-3${KELVANE_WINE32_MISSING:+-64only}
   if [ ! -f "$stamp" ]; then
     say "booting a Wine prefix in $base (once)"
     rm -rf "$base"

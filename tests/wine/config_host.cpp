@@ -5,7 +5,8 @@
 // window that it made plays. The platform maps an executable module without binding its imports
 // (as if DONT_RESOLVE_DLL_REFERENCES were given) and without relocating it, so the host binds the
 // imports the way the loader binds a library's before it calls into the module, and is itself
-// linked away from the module's base address.
+// linked away from the module's base address; where that base is taken all the same, the host
+// applies the module's relocations too.
 //   config_host.exe SAVER.scr            exit code: the dialog's result
 //   config_host.exe --window SAVER.scr   exit code: 0 when the window was made, 1 when refused;
 //                                        prints scene=0|1 (the window has a scene window) and
@@ -56,6 +57,53 @@ bool BindImports(HMODULE module)
     return true;
 }
 
+// Applies the module's base relocations when it was mapped away from the base it is linked for, as
+// the loader does for a library: under Wine's 32-bit side the saver's base (0x400000) may already be
+// taken in the host's address space, and the platform maps it elsewhere unrelocated. A module
+// mapped at its base, or relocated already, has ImageBase equal to its address and is left alone.
+bool Relocate(HMODULE module)
+{
+    auto* nt = At<IMAGE_NT_HEADERS>(module, DWORD(At<IMAGE_DOS_HEADER>(module, 0)->e_lfanew));
+    const ULONG_PTR delta = reinterpret_cast<ULONG_PTR>(module) - ULONG_PTR(nt->OptionalHeader.ImageBase);
+    if (delta == 0)
+        return true;
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC];
+    if (directory.VirtualAddress == 0 || directory.Size == 0)
+        return false;
+    DWORD done = 0;
+    while (done + sizeof(IMAGE_BASE_RELOCATION) <= directory.Size) {
+        auto* block = At<IMAGE_BASE_RELOCATION>(module, directory.VirtualAddress + done);
+        if (block->SizeOfBlock < sizeof(IMAGE_BASE_RELOCATION))
+            return false;
+        const DWORD count = (block->SizeOfBlock - sizeof(IMAGE_BASE_RELOCATION)) / sizeof(WORD);
+        const WORD* entries = reinterpret_cast<const WORD*>(block + 1);
+        for (DWORD i = 0; i < count; ++i) {
+            const int type = entries[i] >> 12;
+            if (type == IMAGE_REL_BASED_ABSOLUTE)
+                continue;
+            if (type != IMAGE_REL_BASED_HIGHLOW && type != IMAGE_REL_BASED_DIR64)
+                return false;
+            BYTE* target = At<BYTE>(module, block->VirtualAddress + (entries[i] & 0x0FFF));
+            const SIZE_T size = type == IMAGE_REL_BASED_DIR64 ? 8 : 4;
+            DWORD oldProtection = 0;
+            if (!VirtualProtect(target, size, PAGE_EXECUTE_READWRITE, &oldProtection))
+                return false;
+            if (size == 8)
+                *reinterpret_cast<ULONGLONG*>(target) += delta;
+            else
+                *reinterpret_cast<DWORD*>(target) += DWORD(delta);
+            VirtualProtect(target, size, oldProtection, &oldProtection);
+        }
+        done += block->SizeOfBlock;
+    }
+    DWORD oldProtection = 0;
+    if (!VirtualProtect(&nt->OptionalHeader.ImageBase, sizeof nt->OptionalHeader.ImageBase, PAGE_READWRITE, &oldProtection))
+        return false;
+    nt->OptionalHeader.ImageBase = reinterpret_cast<ULONG_PTR>(module);
+    VirtualProtect(&nt->OptionalHeader.ImageBase, sizeof nt->OptionalHeader.ImageBase, oldProtection, &oldProtection);
+    return true;
+}
+
 // The scene window of a saver's window and the first song the scene's jukebox listed.
 void ReportScene(HWND window)
 {
@@ -97,7 +145,7 @@ int main(int argc, char** argv)
     HMODULE saver = LoadLibraryA(argv[argc - 1]);
     if (!saver)
         return 102;
-    if (!BindImports(saver))
+    if (!Relocate(saver) || !BindImports(saver))
         return 103;
     if (window)
         return MakeSaverWindow(saver) ? 0 : 1;

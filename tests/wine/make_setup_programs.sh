@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the setup programs that the wine.setup cases install, with this build's kvpack, from a show
-# and songs made here: the 64-bit ones (what Wine runs) and the shipped 32-bit one, which cannot
-# run here and is checked for its machine type and its Windows-1252 texts instead.
+# and songs made here: the 64-bit ones, and the shipped 32-bit ones (the x86/ folder, installed by
+# the wine32.setup cases through Wine's 32-bit side), one of which is also checked for its machine
+# type and its Windows-1252 texts.
 #
 #   make_setup_programs.sh TOOLS_DIR WIN64_DIR WIN32_DIR OUT_DIR
 set -euo pipefail
@@ -39,4 +40,11 @@ if grep -qaF "Café" ansi-x86.exe; then
   echo "ansi-x86.exe: holds the name in UTF-8" >&2
   exit 1
 fi
+# The same setups of the 32-bit build, with the show and the song that the cases compare.
+mkdir x86
+cp show.dat song.wav x86/
+pack86() { "$tools/kvpack" --arch x86 --saver-dir "$win32" "$@"; }
+pack86 --name "KV Setup Tour" --publisher "KV Test Publisher" \
+  --song song.wav --song song.mp3 --song song.mid x86/tour.exe show.dat
+pack86 --name "KV Café Ölstue" --song song.wav x86/ansi.exe show.dat
 echo "setup programs in $out: $(ls *.exe | tr '\n' ' ')"

@@ -87,15 +87,19 @@ KV_CASE(wrong_password_keeps_the_saver_and_a_right_one_ends_it)
     HWND host = StartInFront(run, saver.Saver);
     CHECK_EQ(saver.Log(), std::string("load\r\n"));
 
+    // The first answer is wrong: the saver keeps running. (Waited for by the module's log: an
+    // emulated 32-bit saver takes well over the usual fraction of a second to get there.)
     SendKey('Q');
+    const std::string firstAnswer = "load\r\nverify 0 WindowsScreenSaverClass 0\r\n";
+    WaitUntil([&] { return saver.Log() == firstAnswer; }, 10000);
     PumpMessages(800);
     CHECK(run.Running());
-    CHECK_EQ(saver.Log(), std::string("load\r\nverify 0 WindowsScreenSaverClass 0\r\n"));
+    CHECK_EQ(saver.Log(), firstAnswer);
     CHECK(IsWindow(host));
 
     SendKey('Q');
     int code = -2;
-    CHECK(Ended(run, 3000, &code));
+    CHECK(Ended(run, 10000, &code));
     CHECK_EQ(code, 0);
     CHECK_EQ(saver.Log(), std::string("load\r\nverify 0 WindowsScreenSaverClass 0\r\n"
                                       "verify 1 WindowsScreenSaverClass 1\r\nunload\r\n"));

@@ -18,6 +18,10 @@ SceneArea AreaOnScreen(HWND window)
     return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
 }
 
+// How long the first pictures may take to reach the screen: the 32-bit saver, emulated, decodes and
+// uploads them several times slower, and more so while other tests run.
+const DWORD kFirstPicturesMs = 30000;
+
 // The X screen, read again until `shows` holds for it or the time is up; the last reading.
 template <typename Condition>
 Screenshot ScreenWhen(Condition shows, DWORD timeoutMs)
@@ -98,7 +102,7 @@ Screenshot CheckSpread(const SceneArea& area, int left, int right, const std::st
             return Shows(s, ProjectIn(area, -1.8, -0.2, -10), PictureColour(left)) &&
                    Shows(s, ProjectIn(area, 2.2, -0.2, -10), PictureColour(right));
         },
-        10000);
+        kFirstPicturesMs);
     REQUIRE(shot.Width > 0);
     CheckPicture(shot, -2, 0, -10, 2, left, what + ", left-hand page", area);
     CheckPicture(shot, 2, 0, -10, 2, right, what + ", right-hand page", area);
@@ -124,7 +128,7 @@ KV_CASE(card_front_picture_fills_the_middle_of_the_screen_under_the_banner)
         [&](const Screenshot& s) {
             return Shows(s, middle, PictureColour(3)) && CountWhite(s, area.Height, height) > 20;
         },
-        10000);
+        kFirstPicturesMs);
     REQUIRE(shot.Width == width && shot.Height == height);
     CheckPicture(shot, 0, 0, -12, 2, 3, "front", area);
     const struct {
@@ -207,7 +211,8 @@ KV_CASE(preview_shows_the_scene_in_its_parent_rectangle)
     REQUIRE(area.Width == 400 && area.Height == 300);
 
     const Screenshot shot = ScreenWhen(
-        [&](const Screenshot& s) { return Shows(s, ProjectIn(area, 0.2, -0.2, -12), PictureColour(6)); }, 10000);
+        [&](const Screenshot& s) { return Shows(s, ProjectIn(area, 0.2, -0.2, -12), PictureColour(6)); },
+        kFirstPicturesMs);
     REQUIRE(shot.Width > 0);
     CheckPicture(shot, 0, 0, -12, 2, 6, "card in the pane", area);
     // The rest of the pane's client area is the scene's black, the banner is not drawn, and the
@@ -230,7 +235,8 @@ KV_CASE(scene_leaves_the_screen_on_focus_loss_and_returns_a_second_after_the_foc
     HWND host = nullptr;
     const SceneArea area = StartScene(run, saver, &host);
     const Pixel middle = ProjectIn(area, 0.2, -0.2, -12);
-    Screenshot shot = ScreenWhen([&](const Screenshot& s) { return Shows(s, middle, PictureColour(2)); }, 10000);
+    Screenshot shot =
+        ScreenWhen([&](const Screenshot& s) { return Shows(s, middle, PictureColour(2)); }, kFirstPicturesMs);
     REQUIRE(Shows(shot, middle, PictureColour(2)));
     PumpMessages(1500);   // the start's own retry timer has run
 
@@ -269,7 +275,8 @@ KV_CASE(show_in_the_common_application_data_folder_plays)
     Process run;
     const SceneArea area = StartScene(run, saver);
     const Screenshot shot = ScreenWhen(
-        [&](const Screenshot& s) { return Shows(s, ProjectIn(area, 0.2, -0.2, -12), PictureColour(5)); }, 10000);
+        [&](const Screenshot& s) { return Shows(s, ProjectIn(area, 0.2, -0.2, -12), PictureColour(5)); },
+        kFirstPicturesMs);
     REQUIRE(shot.Width > 0);
     CheckPicture(shot, 0, 0, -12, 2, 5, "card from the common data", area);
     KeepIfFailed(shot, "common");

@@ -55,8 +55,26 @@ std::string SetupProgram(const std::string& name)
     return folder + name;
 }
 
+bool RunsUnderWow64()
+{
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::string WindowsFolder()
+{
+    char folder[MAX_PATH] = {};
+    GetWindowsDirectoryA(folder, sizeof folder);
+    return folder;
+}
+
+// Where the setup puts the saver: the system folder, which for the 32-bit setup on 64-bit Windows
+// is the 32-bit one, named as such (a 32-bit program's GetSystemDirectory names System32, which the
+// platform redirects).
 std::string SystemFolder()
 {
+    if (RunsUnderWow64())
+        return WindowsFolder() + "\\SysWOW64\\";
     char folder[MAX_PATH] = {};
     GetSystemDirectoryA(folder, sizeof folder);
     return std::string(folder) + "\\";
@@ -164,6 +182,26 @@ std::string LogText(const std::vector<std::string>& lines)
     return text;
 }
 
+// A 32-bit setup on 64-bit Windows: the saver belongs in the 32-bit system folder (SysWOW64) and its
+// uninstall entry in the registry's 32-bit view, where the 32-bit saver and uninstaller look for
+// them; the 64-bit side keeps neither.
+void CheckOnlyOnThe32BitSide(const Installed& saver)
+{
+    if (!RunsUnderWow64())
+        return;
+    void* redirection = nullptr;
+    REQUIRE(Wow64DisableWow64FsRedirection(&redirection));
+    const bool in64BitSystemFolder = FileExists(WindowsFolder() + "\\System32\\" + saver.Name + ".scr");
+    Wow64RevertWow64FsRedirection(redirection);
+    CHECK(!in64BitSystemFolder);
+    HKEY key = nullptr;
+    const LONG opened64 = RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey(saver.Name).c_str(), 0,
+                                        KEY_READ | KEY_WOW64_64KEY, &key);
+    if (opened64 == ERROR_SUCCESS)
+        RegCloseKey(key);
+    CHECK(opened64 != ERROR_SUCCESS);
+}
+
 // The log, the files and the uninstall entry of a saver whose setup packed `songs`.
 void CheckInstalled(const Installed& saver, const std::vector<std::string>& songs)
 {
@@ -195,6 +233,7 @@ void CheckInstalled(const Installed& saver, const std::vector<std::string>& song
     CHECK(RegGetString(HKEY_LOCAL_MACHINE, key, "Publisher", &text));
     CHECK(RegGetDword(HKEY_LOCAL_MACHINE, key, "VersionMajor", &number) && number == 7);
     CHECK(RegGetDword(HKEY_LOCAL_MACHINE, key, "VersionMinor", &number) && number == 0);
+    CheckOnlyOnThe32BitSide(saver);
 }
 
 // uninstall.exe /s, started from the case's folder on C:; afterwards nothing of the saver is left.
