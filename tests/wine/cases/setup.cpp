@@ -18,7 +18,6 @@ const char kTourTitle[] = "KV Setup Tour";
 // Windows-1252, as the saver's ANSI paths hold it. Its letters are in the OEM code page too, in which
 // the uninstaller's batch file names the folder to remove.
 const char kAnsiName[] = "KV Caf\xE9 \xD6lstue";
-const char kDesktopKey[] = "Control Panel\\Desktop";
 const DWORD kSetupTimeoutMs = 60000;
 
 // The folder of the setup programs, from the Unix path that the test command hands down.
@@ -90,38 +89,6 @@ std::set<std::string> FolderNames(const std::string& folder)
     FindClose(search);
     return names;
 }
-
-// The platform's screen-saver values, put back as they were when the scope ends.
-class DesktopSettingsGuard {
-public:
-    DesktopSettingsGuard()
-    {
-        for (Saved& value : values_)
-            value.Present = RegGetString(HKEY_CURRENT_USER, kDesktopKey, value.Name, &value.Text);
-    }
-    ~DesktopSettingsGuard()
-    {
-        for (const Saved& value : values_) {
-            if (value.Present) {
-                RegSetString(HKEY_CURRENT_USER, kDesktopKey, value.Name, value.Text);
-            } else {
-                HKEY key;
-                if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-                    RegDeleteValueA(key, value.Name);
-                    RegCloseKey(key);
-                }
-            }
-        }
-    }
-
-private:
-    struct Saved {
-        const char* Name;
-        bool Present = false;
-        std::string Text;
-    };
-    Saved values_[2] = {{"SCRNSAVE.EXE", false, ""}, {"ScreenSaveActive", false, ""}};
-};
 
 // One saver installed by a setup program into `Folder` (no trailing backslash). Whatever a case
 // leaves behind (after a failure) goes when it ends: the saver program, the folder, the keys.
