@@ -202,15 +202,21 @@ int FirstSlotCount(const SceneState& state)
 
 void LoadFirstPictures(SceneState& state, ScenePlatform& platform)
 {
+    // The offsets first, then the decodes together: the platform may spread them over its
+    // processors, since nothing is on the screen until they are done.
     const int count = FirstSlotCount(state);
+    int32_t offsets[kSlotCount] = {};
     for (int k = 0; k < count; ++k) {
-        if (IsBook(state)) {
-            if (state.PictureCount > 0)
-                LoadPictureIntoSlot(state, platform, k, PictureAt(state, k));
-        } else {
-            LoadPictureIntoSlot(state, platform, k, platform.ReadPictureTableEntry(uint32_t(k)));
+        if (IsBook(state))
+            offsets[k] = state.PictureCount > 0 ? PictureAt(state, k) : 0;
+        else
+            offsets[k] = platform.ReadPictureTableEntry(uint32_t(k));
+        if (offsets[k] > 0 && state.Slots[k].Picture != nullptr) {
+            platform.FreeScenePicture(state.Slots[k].Picture);
+            state.Slots[k].Picture = nullptr;
         }
     }
+    platform.LoadScenePictures(offsets, state.Slots, count);
     platform.DeleteTempBitmapFile();
 }
 

@@ -18,6 +18,15 @@ public:
     // the texture side for the picture's full size and the offset; leaves the slot without a
     // picture when either step fails.
     virtual void LoadScenePicture(int32_t jpegOffset, PictureSlot& slot) = 0;
+    // LoadScenePicture(offsets[k], slots[k]) for each k below `count` whose offset is above 0; a
+    // platform with more than one processor may decode several at once.
+    virtual void LoadScenePictures(const int32_t* offsets, PictureSlot* slots, int count)
+    {
+        for (int k = 0; k < count; ++k) {
+            if (offsets[k] > 0)
+                LoadScenePicture(offsets[k], slots[k]);
+        }
+    }
     virtual void DeleteTempBitmapFile() = 0;
     virtual void FreeScenePicture(void* picture) = 0;
     virtual void DeleteTextureBitmap(void* bitmap) = 0;

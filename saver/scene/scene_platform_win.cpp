@@ -5,8 +5,11 @@
 
 #include <GL/gl.h>
 
+#include <process.h>
+
 #include <cstdlib>
 
+#include "bitmap_loader_win.h"
 #include "jpeg_to_bitmap.h"
 #include "scene_palette.h"
 #include "scene_platform_win.h"
@@ -84,6 +87,68 @@ void Win32ScenePlatform::LoadScenePicture(int32_t jpegOffset, PictureSlot& slot)
     const SceneState& scene = state_.Scene;
     DecodeScenePicture(scene.ShowFilePath, scene.TempBitmapPath, scene.TextureLimit, jpegOffset,
                        nullptr, slot);
+}
+
+namespace {
+
+// The pictures a helper thread decodes beside the window thread: every second one, straight into
+// memory, since the temporary file serves one decode at a time.
+struct HelperDecodes {
+    const char* ShowPath;
+    int32_t TextureLimit;
+    const int32_t* Offsets;
+    PictureSlot* Slots;
+    int Count;
+};
+
+void DecodeSceneDirect(const char* showPath, int32_t textureLimit, int32_t jpegOffset, PictureSlot& slot)
+{
+    PictureDecoding decoding;
+    decoding.TextureLimit = textureLimit;
+    ScenePicture picture = DecodeShowPicture(showPath, jpegOffset, decoding);
+    slot.Picture = picture;
+    slot.TextureSide = picture != nullptr ? decoding.TextureSide : 0;
+    slot.JpegOffset = picture != nullptr ? jpegOffset : 0;
+}
+
+unsigned __stdcall DecodeEverySecondPicture(void* argument)
+{
+    const HelperDecodes& job = *static_cast<const HelperDecodes*>(argument);
+    for (int k = 1; k < job.Count; k += 2) {
+        if (job.Offsets[k] > 0)
+            DecodeSceneDirect(job.ShowPath, job.TextureLimit, job.Offsets[k], job.Slots[k]);
+    }
+    return 0;
+}
+
+int ProcessorCount()
+{
+    SYSTEM_INFO info = {};
+    GetSystemInfo(&info);
+    return int(info.dwNumberOfProcessors);
+}
+
+}  // namespace
+
+void Win32ScenePlatform::LoadScenePictures(const int32_t* offsets, PictureSlot* slots, int count)
+{
+    const SceneState& scene = state_.Scene;
+    HelperDecodes job = {scene.ShowFilePath, scene.TextureLimit, offsets, slots, count};
+    HANDLE helper = nullptr;
+    if (count >= 2 && ProcessorCount() >= 2) {
+        helper = reinterpret_cast<HANDLE>(
+            _beginthreadex(nullptr, 0, DecodeEverySecondPicture, &job, 0, nullptr));
+    }
+    // Without a helper the window thread decodes them all.
+    const int step = helper != nullptr ? 2 : 1;
+    for (int k = 0; k < count; k += step) {
+        if (offsets[k] > 0)
+            LoadScenePicture(offsets[k], slots[k]);
+    }
+    if (helper != nullptr) {
+        WaitForSingleObject(helper, INFINITE);
+        CloseHandle(helper);
+    }
 }
 
 void Win32ScenePlatform::DeleteTempBitmapFile()

@@ -1,5 +1,6 @@
 #include "bitmap_file.h"
 #include "bitmap_loader_win.h"
+#include "jpeg_to_bitmap.h"
 
 namespace {
 
@@ -16,6 +17,12 @@ ScenePicture LoadBitmapFile(const char* path)
 {
     GlobalPictureMemory memory;
     return LoadBitmapFile(path, memory);
+}
+
+ScenePicture DecodeShowPicture(const char* showPath, int32_t jpegOffset, PictureDecoding& decoding)
+{
+    GlobalPictureMemory memory;
+    return DecodeShowPicture(showPath, jpegOffset, decoding, memory);
 }
 
 void FreeScenePicture(ScenePicture picture)

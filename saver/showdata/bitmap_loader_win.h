@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+
 // A decoded picture: one fixed global-memory block holding a packed device-independent bitmap.
 typedef void* ScenePicture;
 
@@ -9,3 +11,9 @@ typedef void* ScenePicture;
 // null when there is none.
 ScenePicture LoadBitmapFile(const char* path);
 void FreeScenePicture(ScenePicture picture);
+
+struct PictureDecoding;
+// The picture at `jpegOffset` of the show file decoded straight into a ScenePicture in global
+// memory (DecodeShowPicture of jpeg_to_bitmap.h), without the temporary bitmap file, so that
+// decodes on several threads need not take turns with it; null when it cannot be decoded.
+ScenePicture DecodeShowPicture(const char* showPath, int32_t jpegOffset, PictureDecoding& decoding);
