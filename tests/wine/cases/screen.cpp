@@ -93,14 +93,17 @@ ShowSpec SpinningCube()
     return MakeShow(header, {0, 1, 2, 3, 4, 5});
 }
 
-// The screen, read until the book's pages show pictures `left` and `right` (or the time is up),
-// with both pages checked.
+// The screen, read until the book's pages lie flat showing pictures `left` and `right` (or the
+// time is up), with both pages checked. The outer corners tell a page lying flat from one still
+// turning, which shows the same picture nearer the spine.
 Screenshot CheckSpread(const SceneArea& area, int left, int right, const std::string& what)
 {
     const Screenshot shot = ScreenWhen(
         [&](const Screenshot& s) {
             return Shows(s, ProjectIn(area, -1.8, -0.2, -10), PictureColour(left)) &&
-                   Shows(s, ProjectIn(area, 2.2, -0.2, -10), PictureColour(right));
+                   Shows(s, ProjectIn(area, -3.5, -1.5, -10), PictureColour(left)) &&
+                   Shows(s, ProjectIn(area, 2.2, -0.2, -10), PictureColour(right)) &&
+                   Shows(s, ProjectIn(area, 3.5, -1.5, -10), PictureColour(right));
         },
         kFirstPicturesMs);
     REQUIRE(shot.Width > 0);
