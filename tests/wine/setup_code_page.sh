@@ -41,5 +41,9 @@ mkdir -p "$WINEPREFIX/drive_c/kvtest/code_page"
 } >"$WINEPREFIX/drive_c/kvtest/code_page/earlier.reg"
 (cd "$WINEPREFIX/drive_c" && "$WINE" regedit /s 'C:\kvtest\code_page\earlier.reg') || status=1
 refused tour.exe 'KV Setup Tour*'
+# The earlier install's entry goes again: the groups after this one share the prefix and install
+# "KV Setup Tour" themselves (a 32-bit setup checks that the 64-bit view holds no entry of it).
+(cd "$WINEPREFIX/drive_c" && "$WINE" reg delete \
+  'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\KV Setup Tour' /f) >/dev/null || status=1
 [ -e "$WINEPREFIX/drive_c/kvtest/code_page/Café" ] && { echo "setup_code_page: the folder Café was made" >&2; status=1; }
 exit $status
