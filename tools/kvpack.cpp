@@ -323,6 +323,26 @@ bool WriteText(const std::string& path, const std::string& text, std::string* er
     return true;
 }
 
+// Copies `from` over the existing file `to`.
+bool CopyFileBytes(const std::string& from, const std::string& to, std::string* error)
+{
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    std::FILE* out = in ? std::fopen(to.c_str(), "wb") : nullptr;
+    bool ok = in && out;
+    char buffer[65536];
+    size_t got;
+    while (ok && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        ok = std::fwrite(buffer, 1, got, out) == got;
+    ok = ok && !std::ferror(in);
+    if (in)
+        std::fclose(in);
+    if (out && std::fclose(out) != 0)
+        ok = false;
+    if (!ok)
+        *error = to + ": cannot be written";
+    return ok;
+}
+
 // The line of makensis's output that says what went wrong: the last line mentioning an error,
 // or else its last line.
 std::string MakensisComplaint(const std::string& logPath)
@@ -428,10 +448,14 @@ int Build(const BuildInputs& inputs)
     spec.Publisher = inputs.Publisher;
     spec.VersionMajor = KELVANE_VERSION_MAJOR;
     spec.VersionMinor = KELVANE_VERSION_MINOR;
+    spec.Version = KELVANE_VERSION;
     spec.SaverFile = "saver.scr";
     spec.UninstallerFile = "uninstall.exe";
     spec.ShowFile = "show.dat";
-    spec.OutFile = AbsolutePath(temporaryOut);
+    // makensis writes into the build folder under a plain name: it reads $ in an OutFile path its
+    // own way. The result is then copied beside OUT.exe.
+    spec.OutFile = "made.exe";
+    const std::string built = gTemporaryFolder + "/" + spec.OutFile;
 
     bool linked = LinkInput(inputs.Saver.Saver, spec.SaverFile, &error) &&
                   LinkInput(inputs.Saver.Uninstaller, spec.UninstallerFile, &error) &&
@@ -447,19 +471,23 @@ int Build(const BuildInputs& inputs)
     const std::string log = gTemporaryFolder + "/makensis.log";
     gTemporaryFiles.push_back(script);
     gTemporaryFiles.push_back(log);
+    gTemporaryFiles.push_back(built);
     if (!linked || !WriteText(script, BuildSetupScript(spec), &error)) {
         RemoveTemporaries();
         return ReportError(kTool, error, kBuildFailedExit);
     }
 
     const int code = RunMakensis(inputs.Makensis, gTemporaryFolder, "setup.nsi", log);
-    struct stat built;
-    const bool made = code == 0 && stat(temporaryOut.c_str(), &built) == 0 && built.st_size > 0;
-    if (!made) {
+    struct stat made;
+    if (code != 0 || stat(built.c_str(), &made) != 0 || made.st_size <= 0) {
         const std::string complaint = MakensisComplaint(log);
         RemoveTemporaries();
         return ReportError(kTool, "makensis failed (exit " + std::to_string(code) + "): " + complaint,
                            kBuildFailedExit);
+    }
+    if (!CopyFileBytes(built, temporaryOut, &error)) {
+        RemoveTemporaries();
+        return ReportError(kTool, error, kBuildFailedExit);
     }
     if (!MoveIntoPlace(temporaryOut, out, options.Force, &error)) {
         RemoveTemporaries();
@@ -467,7 +495,7 @@ int Build(const BuildInputs& inputs)
     }
     RemoveTemporaries();
     std::printf("%s: setup program of \"%s\" (%s), %lld bytes\n", out.c_str(), options.NameUtf8.c_str(),
-                options.Arch == SetupArch::X86 ? "x86" : "amd64", static_cast<long long>(built.st_size));
+                options.Arch == SetupArch::X86 ? "x86" : "amd64", static_cast<long long>(made.st_size));
     return 0;
 }
 

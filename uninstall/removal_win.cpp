@@ -88,6 +88,72 @@ void DeleteLoggedFiles(const char* logPath)
     DeleteFileA(logPath);
 }
 
+const char kDesktopKey[] = "Control Panel\\Desktop";
+const char kActiveSaverValue[] = "SCRNSAVE.EXE";
+
+// True when `active` (as the display control panel stores it: a short or a long path) names
+// `program`. Asked while the program still exists, so that its short name can be read.
+bool NamesProgram(const char* active, const char* program)
+{
+    if (active[0] == '\0')
+        return false;
+    if (lstrcmpiA(active, program) == 0)
+        return true;
+    char other[kPathSize];
+    DWORD length = GetShortPathNameA(program, other, sizeof(other));
+    if (length > 0 && length < sizeof(other) && lstrcmpiA(active, other) == 0)
+        return true;
+    length = GetLongPathNameA(active, other, sizeof(other));
+    return length > 0 && length < sizeof(other) && lstrcmpiA(other, program) == 0;
+}
+
+// Where the platform keeps its active screen saver: the user's desktop settings, and on Windows 9x
+// also system.ini.
+struct ActiveSaver {
+    bool InRegistry = false;
+    bool InSystemIni = false;
+};
+
+ActiveSaver FindActiveSaver(const char* program)
+{
+    ActiveSaver found;
+    char active[kPathSize] = "";
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        DWORD type = 0;
+        DWORD size = sizeof(active) - 1;
+        if (RegQueryValueExA(key, kActiveSaverValue, nullptr, &type, reinterpret_cast<BYTE*>(active), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_SZ) {
+            active[size < sizeof(active) ? size : sizeof(active) - 1] = '\0';
+            found.InRegistry = NamesProgram(active, program);
+        }
+        RegCloseKey(key);
+    }
+    if ((GetVersion() & 0x80000000u) != 0) {
+        GetPrivateProfileStringA("boot", kActiveSaverValue, "", active, sizeof(active), "system.ini");
+        found.InSystemIni = NamesProgram(active, program);
+    }
+    return found;
+}
+
+// The removed saver is no longer the active one: the platform would otherwise keep a screen saver
+// that does not start.
+void ClearActiveSaver(const ActiveSaver& active)
+{
+    if (active.InRegistry) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, kActiveSaverValue);
+            RegCloseKey(key);
+        }
+    }
+    if (active.InSystemIni)
+        WritePrivateProfileStringA("boot", kActiveSaverValue, nullptr, "system.ini");
+    if (active.InRegistry || active.InSystemIni)
+        SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+}
+
 // True when the folder holds anything besides the running executable (names starting with '.'
 // do not count).
 bool FolderHasLeftovers(const char* folder)
@@ -153,7 +219,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int)
     if (rights == ERROR_SUCCESS)
         RegCloseKey(entry);
 
+    const ActiveSaver active = FindActiveSaver(firstLine);
     DeleteLoggedFiles(logPath);
+    if (GetFileAttributesA(firstLine) == INVALID_FILE_ATTRIBUTES)  // only a saver really removed
+        ClearActiveSaver(active);
     RemoveKey(HKEY_LOCAL_MACHINE, entryPath, kUninstallEntryValues);
     char settingsPath[kTextSize];
     wsprintfA(settingsPath, "%s\\%s", kUninstallerSettingsKey, programName);

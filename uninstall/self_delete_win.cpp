@@ -13,12 +13,80 @@ namespace {
 
 bool IsOemLeadByte(unsigned char byte) { return IsDBCSLeadByteEx(CP_OEMCP, byte) != FALSE; }
 
+// The access-list functions, looked up at run time: Windows 9x's advapi32 lacks some of them, and
+// the uninstaller must still start there.
+typedef BOOL(WINAPI* OpenProcessTokenFn)(HANDLE, DWORD, PHANDLE);
+typedef BOOL(WINAPI* GetTokenInformationFn)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
+typedef BOOL(WINAPI* ConvertSidToStringSidFn)(PSID, LPSTR*);
+typedef BOOL(WINAPI* ConvertSddlFn)(LPCSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG);
+
+template <typename Function>
+Function Lookup(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;<user>)": full access for the system, the administrators
+// and this process's user, nothing for anyone else, nothing inherited from the folder. Null when
+// the platform cannot make one; the caller frees it with LocalFree.
+PSECURITY_DESCRIPTOR PrivateFileSecurity()
+{
+    const HMODULE advapi = GetModuleHandleA("advapi32.dll");
+    if (!advapi)
+        return nullptr;
+    const auto openToken = Lookup<OpenProcessTokenFn>(advapi, "OpenProcessToken");
+    const auto tokenInformation = Lookup<GetTokenInformationFn>(advapi, "GetTokenInformation");
+    const auto sidToText = Lookup<ConvertSidToStringSidFn>(advapi, "ConvertSidToStringSidA");
+    const auto textToDescriptor = Lookup<ConvertSddlFn>(advapi, "ConvertStringSecurityDescriptorToSecurityDescriptorA");
+    HANDLE token = nullptr;
+    if (!openToken || !tokenInformation || !sidToText || !textToDescriptor ||
+        !openToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return nullptr;
+    union {
+        TOKEN_USER User;
+        unsigned char Bytes[256];
+    } user;
+    DWORD size = 0;
+    char* sid = nullptr;
+    const bool known = tokenInformation(token, TokenUser, &user, sizeof(user), &size) && sidToText(user.User.User.Sid, &sid);
+    CloseHandle(token);
+    if (!known)
+        return nullptr;
+    char text[256];
+    const int length = wsprintfA(text, "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;%s)", sid);
+    LocalFree(sid);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (length <= 0 || !textToDescriptor(text, 1 /* SDDL_REVISION_1 */, &descriptor, nullptr))
+        return nullptr;
+    return descriptor;
+}
+
+bool IsNt() { return (GetVersion() & 0x80000000u) == 0; }
+
 }  // namespace
+
+void* CreateBatchFile(const char* path)
+{
+    PSECURITY_DESCRIPTOR descriptor = IsNt() ? PrivateFileSecurity() : nullptr;
+    if (IsNt() && !descriptor)
+        return INVALID_HANDLE_VALUE;  // no batch rather than one that others may rewrite
+    SECURITY_ATTRIBUTES attributes;
+    ZeroMemory(&attributes, sizeof(attributes));
+    attributes.nLength = sizeof(attributes);
+    attributes.lpSecurityDescriptor = descriptor;
+    // A file that is already there keeps its own access list when it is overwritten: it goes, and a
+    // file that appears meanwhile makes CREATE_NEW fail.
+    DeleteFileA(path);
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, descriptor ? &attributes : nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (descriptor)
+        LocalFree(descriptor);
+    return file;
+}
 
 void LaunchSelfDelete()
 {
-    const HANDLE batch = CreateFileA(kSelfDeleteBatchPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE batch = CreateBatchFile(kSelfDeleteBatchPath);
     if (batch == INVALID_HANDLE_VALUE)
         return;
 

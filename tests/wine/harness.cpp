@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 
+#include <sddl.h>  // after <windows.h>
+
 namespace kvtest {
 
 // ---- registration --------------------------------------------------------------------------
@@ -412,6 +414,51 @@ RegistryKeyGuard::RegistryKeyGuard(HKEY root, std::string key) : root_(root), ke
 }
 
 RegistryKeyGuard::~RegistryKeyGuard() { RegDeleteKeyTree(root_, key_); }
+
+const char kDesktopKey[] = "Control Panel\\Desktop";
+
+DesktopSettingsGuard::DesktopSettingsGuard()
+{
+    for (Saved& value : values_)
+        value.Present = RegGetString(HKEY_CURRENT_USER, kDesktopKey, value.Name, &value.Text);
+}
+
+DesktopSettingsGuard::~DesktopSettingsGuard()
+{
+    for (const Saved& value : values_) {
+        if (value.Present) {
+            RegSetString(HKEY_CURRENT_USER, kDesktopKey, value.Name, value.Text);
+        } else {
+            HKEY key;
+            if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+                RegDeleteValueA(key, value.Name);
+                RegCloseKey(key);
+            }
+        }
+    }
+}
+
+WriteDeniedKey::WriteDeniedKey(HKEY root, std::string path) : root_(root), path_(std::move(path))
+{
+    REQUIRE(SetAccess("D:(D;;0x10006;;;WD)(A;;KA;;;WD)"));  // KEY_SET_VALUE, KEY_CREATE_SUB_KEY, DELETE
+}
+
+WriteDeniedKey::~WriteDeniedKey() { SetAccess("D:(A;;KA;;;WD)"); }
+
+bool WriteDeniedKey::SetAccess(const char* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExA(root_, path_.c_str(), 0, WRITE_DAC, &key);
+    if (rc == ERROR_SUCCESS) {
+        rc = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
+        RegCloseKey(key);
+    }
+    LocalFree(descriptor);
+    return rc == ERROR_SUCCESS;
+}
 
 // ---- windows --------------------------------------------------------------------------------
 

@@ -178,6 +178,37 @@ private:
     std::string key_;
 };
 
+// The platform's screen-saver values under "Control Panel\Desktop" (HKEY_CURRENT_USER):
+// "SCRNSAVE.EXE" and "ScreenSaveActive", put back as they were when the scope ends.
+class DesktopSettingsGuard {
+public:
+    DesktopSettingsGuard();
+    ~DesktopSettingsGuard();
+
+private:
+    struct Saved {
+        const char* Name;
+        bool Present = false;
+        std::string Text;
+    };
+    Saved values_[2] = {{"SCRNSAVE.EXE", false, ""}, {"ScreenSaveActive", false, ""}};
+};
+extern const char kDesktopKey[];  // "Control Panel\Desktop"
+
+// A key whose access list denies writing to everyone, as the machine-wide uninstall entry is to a
+// user without administrator rights (no setting of values, no subkeys, no deletion; reading stays
+// allowed); the list is opened up again at the end of the scope.
+class WriteDeniedKey {
+public:
+    WriteDeniedKey(HKEY root, std::string path);
+    ~WriteDeniedKey();
+
+private:
+    bool SetAccess(const char* sddl);
+    HKEY root_;
+    std::string path_;
+};
+
 // ---- windows --------------------------------------------------------------------------------
 
 // Polls for a top-level window of the class and/or title (either may be null) that belongs to the

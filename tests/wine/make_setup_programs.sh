@@ -8,6 +8,7 @@
 set -euo pipefail
 export LC_ALL=C
 tools=$1 win64=$2 win32=$3 out=$4
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
@@ -26,6 +27,8 @@ pack64 --name "KV Setup Tour" --publisher "KV Test Publisher" \
   --song song.wav --song song.mp3 --song song.mid tour.exe show.dat
 pack64 --name "KV Setup Tour" --publisher "KV Test Publisher" --song song.wav tour-again.exe show.dat
 pack64 --name "KV Café Ölstue" --song song.wav ansi.exe show.dat
+# $ where makensis reads escapes and variables: in the name and before a \ in the publisher.
+pack64 --name 'KV $1 Tour$' --publisher 'Pay $\n $\" $$ $\' dollar.exe show.dat
 
 # The shipped build: a 32-bit program (machine 0x014c in its PE header) whose texts are Windows-1252
 # ("\KV Café Ölstue.dat" of the install log, with é = 0xE9 and Ö = 0xD6), never UTF-8.
@@ -47,4 +50,7 @@ pack86() { "$tools/kvpack" --arch x86 --saver-dir "$win32" "$@"; }
 pack86 --name "KV Setup Tour" --publisher "KV Test Publisher" \
   --song song.wav --song song.mp3 --song song.mid x86/tour.exe show.dat
 pack86 --name "KV Café Ölstue" --song song.wav x86/ansi.exe show.dat
+# What Windows reads before it starts them (elevation, DPI awareness) and their version.
+"$scripts/check-resources.py" tour.exe setup ansi-x86.exe setup
+
 echo "setup programs in $out: $(ls *.exe | tr '\n' ' ')"

@@ -30,6 +30,10 @@
 //                 cancellation already asked for, then without (cancelled_picture, file_untouched,
 //                 decoded_picture: 0 or 1)
 //
+// A run with frames to write also reports, as it ends, what its queue holds (queue_waiting and
+// queue_new, GetQueueStatus's two words) and how long ago it last took a timer message
+// (ms_since_timer_message, -1 for never): a run whose ticks stopped shows where they stopped.
+//
 // Frames are read back from the scene window's back buffer through a context of the host's own:
 // under Wine an OpenGL child window is not composited onto the screen, so a screen copy shows
 // nothing of it. Reports are "name=value" lines on standard output. The exit code is 0 when the

@@ -24,10 +24,30 @@ std::string Text(const std::string& ansi)
 size_t LongestTail(const SetupScriptSpec& spec)
 {
     size_t longest = std::max(sizeof("\\uninstall.exe"), sizeof("\\INSTALL.LOG")) - 1;
-    longest = std::max(longest, 1 + spec.Name.size() + 4);
+    // The 64-bit setup may meet the UTF-8 code page, where a Windows-1252 letter takes up to three bytes.
+    const size_t nameBytes = spec.Arch == SetupArch::Amd64 ? Windows1252ToUtf8(spec.Name).size() : spec.Name.size();
+    longest = std::max(longest, 1 + nameBytes + 4);
     for (const SetupScriptSpec::Song& song : spec.Songs)
         longest = std::max(longest, 1 + song.Installed.size());
     return longest;
+}
+
+// Windows-1252 text as the inside of a compile-time string (the version resource): makensis takes
+// it as it stands there, $$ included, so a $ comes from KV_DOLLAR_TEXT; the run-time KvDollar
+// cannot stand there either, so a $ right before a \ is written "$ \" (in this text alone).
+std::string CompileTimeText(const std::string& ansi)
+{
+    std::string spaced;
+    for (size_t i = 0; i < ansi.size(); ++i) {
+        spaced += ansi[i];
+        if (ansi[i] == '$' && i + 1 < ansi.size() && ansi[i + 1] == '\\')
+            spaced += ' ';
+    }
+    std::string text = Text(spaced);
+    const std::string dollar = "${KV_DOLLAR}";
+    for (size_t at = text.find(dollar); at != std::string::npos; at = text.find(dollar, at))
+        text.replace(at, dollar.size(), "${KV_DOLLAR_TEXT}");
+    return text;
 }
 
 void WriteHeader(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& name)
@@ -36,23 +56,43 @@ void WriteHeader(std::ostringstream& out, const SetupScriptSpec& spec, const std
     out << "; The setup program of the screen saver \"" << name << "\", written by kvpack.\n"
         << "; makensis -NOCONFIG -INPUTCHARSET UTF8 builds it from the folder of this script.\n"
         << "!define KV_DOLLAR \"$$\"\n"
+        << "!define KV_DOLLAR_TEXT \"$\"\n"
         << (x86 ? "Unicode false\nTarget x86-ansi\n" : "Unicode true\nTarget amd64-unicode\n");
     switch (spec.Compression) {
     case SetupCompression::Lzma: out << "SetCompressor /SOLID lzma\n"; break;
     case SetupCompression::Zlib: out << "SetCompressor /SOLID zlib\n"; break;
     case SetupCompression::None: out << "SetCompress off\n"; break;
     }
+    // The default folder of a second install is the first one's, set in .onInit: InstallDirRegKey
+    // would take the key's path unprocessed, $ escapes and all.
     out << "RequestExecutionLevel admin\n"
+        << "ManifestDPIAware true\n"
         << "Name \"" << name << "\"\n"
         << "Caption \"" << name << " Setup\"\n"
-        << "OutFile \"" << NsisEscaped(spec.OutFile) << "\"\n"
+        << "OutFile \"" << spec.OutFile << "\"\n"
         << "InstallDir \"" << (x86 ? "$PROGRAMFILES" : "$PROGRAMFILES64") << "\\" << name << "\"\n"
-        << "InstallDirRegKey HKLM \"" << kUninstallEntryPrefix << name << "\" \"InstallLocation\"\n"
-        << "ShowInstDetails show\n\n"
-        << "!include MUI2.nsh\n!include LogicLib.nsh\n!include FileFunc.nsh\n"
+        << "ShowInstDetails show\n"
+        << "VIProductVersion " << spec.Version << "\n"
+        << "VIAddVersionKey /LANG=1033 ProductName \"" << CompileTimeText(spec.Name) << " Screen Saver\"\n"
+        << "VIAddVersionKey /LANG=1033 FileDescription \"" << CompileTimeText(spec.Name) << " Setup\"\n"
+        << "VIAddVersionKey /LANG=1033 FileVersion \"" << spec.Version << "\"\n"
+        << "VIAddVersionKey /LANG=1033 ProductVersion \"" << spec.Version << "\"\n";
+    // The publisher, when given, as the company; LegalCopyright is a key makensis wants present.
+    out << "VIAddVersionKey /LANG=1033 CompanyName \"" << CompileTimeText(spec.Publisher) << "\"\n"
+        << "VIAddVersionKey /LANG=1033 LegalCopyright \"" << CompileTimeText(spec.Publisher) << "\"\n";
+    out << "\n!include MUI2.nsh\n!include LogicLib.nsh\n!include FileFunc.nsh\n"
         << (x86 ? "!include x64.nsh\n!include WinVer.nsh\n" : "") << "\n"
         << "Var SaverPath      ; the saver program, where the platform lists screen savers\n"
-        << "Var MakeActiveNow  ; 1 when /ACTIVE was given\n\n"
+        << "Var MakeActiveNow  ; 1 when /ACTIVE was given\n"
+        << "Var KvDollar       ; a $ of a text where a \\ follows it\n"
+        << "Var EntryState     ; the uninstall entry of this name: 0 none, 1 an earlier install, 2 other software's\n"
+        << "Var EarlierDir     ; the earlier install's folder (EntryState 1)\n"
+        << "Var Wrote          ; 1 once this run has begun to write: a failure then removes what it wrote\n"
+        << "; Texts with the name, for LogicLib's tests: a text written into a macro's arguments would be\n"
+        << "; read once more there, and a name such as $${NSISDIR} would then turn into a define.\n"
+        << "Var ShowFileName   ; <name>.dat\n"
+        << "Var EntryName      ; the uninstall entry's DisplayName\n\n"
+        << "!define MUI_ABORTWARNING\n"
         << "!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave\n"
         << "!insertmacro MUI_PAGE_DIRECTORY\n"
         << "!insertmacro MUI_PAGE_INSTFILES\n"
@@ -66,12 +106,81 @@ void WriteHeader(std::ostringstream& out, const SetupScriptSpec& spec, const std
         << "!insertmacro MUI_LANGUAGE \"English\"\n\n";
 }
 
-// .onInit: where the saver program goes, the /ACTIVE switch, and a name that the machine's ANSI
-// code page cannot write (the saver and the uninstaller work with ANSI paths) refused.
+// Ends the setup before it has changed anything: a message (none when silent) and exit code 2.
+void WriteRefusal(std::ostringstream& out, const std::string& indent, const std::string& message)
+{
+    out << indent << "MessageBox MB_ICONSTOP|MB_OK \"" << message << "\" /SD IDOK\n"
+        << indent << "SetErrorLevel 2\n"
+        << indent << "Quit\n";
+}
+
+// The uninstall entry of this name: EntryState 0 (none, or a key without values), 1 (an earlier
+// install of this saver: its DisplayName, and its UninstallString naming the uninstaller in its
+// InstallLocation) or 2 (another program's, which this setup must leave alone).
+void WriteReadEntry(std::ostringstream& out, const std::string& key, const std::string& name)
+{
+    out << "Function ReadEntry\n"
+        << "  StrCpy $EntryState 0\n"
+        << "  StrCpy $EarlierDir \"\"\n"
+        << "  ClearErrors\n"
+        << "  EnumRegValue $R0 HKLM \"" << key << "\" 0\n"
+        << "  ${If} $R0 == \"\"\n"
+        << "    EnumRegKey $R0 HKLM \"" << key << "\" 0\n"
+        << "    ${If} $R0 == \"\"\n"
+        << "      Return\n"
+        << "    ${EndIf}\n"
+        << "  ${EndIf}\n"
+        << "  StrCpy $EntryState 2\n"
+        << "  ReadRegStr $R0 HKLM \"" << key << "\" \"DisplayName\"\n"
+        << "  ReadRegStr $R1 HKLM \"" << key << "\" \"InstallLocation\"\n"
+        << "  ReadRegStr $R2 HKLM \"" << key << "\" \"UninstallString\"\n"
+        << "  ${If} $R0 == $EntryName\n"
+        << "  ${AndIf} $R1 != \"\"\n"
+        << "  ${AndIf} $R2 == \"$\\\"$R1\\uninstall.exe$\\\"\"\n"
+        << "    StrCpy $EntryState 1\n"
+        << "    StrCpy $EarlierDir $R1\n"
+        << "  ${EndIf}\n"
+        << "FunctionEnd\n\n";
+}
+
+// $R9 a program: $R8 = 1 when its version resource names it a build of this saver (InternalName).
+void WriteIsSaverProgram(std::ostringstream& out)
+{
+    out << "Function IsSaverProgram\n"
+        << "  StrCpy $R8 0\n"
+        << "  System::Call 'version::GetFileVersionInfoSize(t R9, *i 0) i .R7'\n"
+        << "  ${If} $R7 <= 0\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
+        << "  System::Alloc $R7\n"
+        << "  Pop $R6\n"
+        << "  System::Call 'version::GetFileVersionInfo(t R9, i 0, i R7, p R6) i .R5'\n"
+        << "  ${If} $R5 != 0\n"
+        << "    System::Call 'version::VerQueryValue(p R6, t \"\\StringFileInfo\\040904E4\\InternalName\", *p .R4, *i .R3) i .R5'\n"
+        << "    ${If} $R5 != 0\n"
+        << "    ${AndIf} $R4 != 0\n"
+        << "      System::Call 'kernel32::lstrcpyn(t .R3, p R4, i 16) p'\n"
+        << "      ${If} $R3 == \"kelvane\"\n"
+        << "        StrCpy $R8 1\n"
+        << "      ${EndIf}\n"
+        << "    ${EndIf}\n"
+        << "  ${EndIf}\n"
+        << "  System::Free $R6\n"
+        << "FunctionEnd\n\n";
+}
+
+// .onInit: where the saver program goes, the /ACTIVE switch, a name that the machine's ANSI code
+// page cannot write refused (the saver and the uninstaller work with ANSI paths), a name that other
+// software holds refused, and the earlier install's folder as the default.
 void WriteInit(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& name)
 {
     const bool x86 = spec.Arch == SetupArch::X86;
-    out << "Function .onInit\n";
+    const std::string key = kUninstallEntryPrefix + name;
+    out << "Function .onInit\n"
+        << "  StrCpy $KvDollar \"$$\"\n"
+        << "  StrCpy $ShowFileName \"" << name << ".dat\"\n"
+        << "  StrCpy $EntryName \"" << name << " Screen Saver\"\n"
+        << "  StrCpy $Wrote 0\n";
     if (x86)
         out << "  ${If} ${RunningX64}\n"
             << "    StrCpy $SaverPath \"$WINDIR\\SysWOW64\\" << name << ".scr\"\n"
@@ -92,13 +201,48 @@ void WriteInit(std::ostringstream& out, const SetupScriptSpec& spec, const std::
         out << "  System::Call 'kernel32::MultiByteToWideChar(i 0, i 8, t R9, i -1, p 0, i 0) i .R7'\n"
             << "  StrCpy $R8 0\n";
     else
-        out << "  System::Call 'kernel32::WideCharToMultiByte(i 0, i 0x400, w R9, i -1, p 0, i 0, p 0, *i 0 R8) i .R7'\n";
+        // The UTF-8 code page (65001) writes every name, and takes neither flag nor default character.
+        out << "  System::Call 'kernel32::GetACP() i .R6'\n"
+            << "  StrCpy $R8 0\n"
+            << "  StrCpy $R7 1\n"
+            << "  ${If} $R6 != 65001\n"
+            << "    System::Call 'kernel32::WideCharToMultiByte(i 0, i 0x400, w R9, i -1, p 0, i 0, p 0, *i 0 R8) i .R7'\n"
+            << "  ${EndIf}\n";
     out << "  ${If} $R7 == 0\n"
-        << "  ${OrIf} $R8 != 0\n"
-        << "    MessageBox MB_ICONSTOP|MB_OK \"This computer's code page cannot write the name $\\\"" << name
-        << "$\\\", so the screen saver could not find its files. Setup ends.\" /SD IDOK\n"
-        << "    SetErrorLevel 2\n"
-        << "    Quit\n"
+        << "  ${OrIf} $R8 != 0\n";
+    WriteRefusal(out, "    ", "This computer's code page cannot write the name $\\\"" + name +
+                                   "$\\\", so the screen saver could not find its files. Setup ends.");
+    out << "  ${EndIf}\n\n"
+        << "  Call ReadEntry\n"
+        << "  ${If} $EntryState == 2\n";
+    WriteRefusal(out, "    ", "Another program is installed under the name $\\\"" + name +
+                                   "$\\\" (its entry in the list of installed programs). Setup ends; "
+                                   "the screen saver needs a name of its own.");
+    out << "  ${EndIf}\n"
+        << "  ; A saver program of this name that the earlier install did not put there: another\n"
+        << "  ; program's is never replaced; a saver of this kind is, after a question.\n"
+        << "  ${If} ${FileExists} \"$SaverPath\"\n"
+        << "    ReadRegStr $R0 HKLM \"" << key << "\" \"DisplayIcon\"\n"
+        << "    ${If} $EntryState != 1\n"
+        << "    ${OrIf} $R0 != $SaverPath\n"
+        << "      StrCpy $R9 \"$SaverPath\"\n"
+        << "      Call IsSaverProgram\n"
+        << "      ${If} $R8 != 1\n";
+    WriteRefusal(out, "        ", "$SaverPath belongs to another program. Setup ends; the screen saver "
+                                       "needs a name of its own.");
+    out << "      ${EndIf}\n"
+        << "      MessageBox MB_ICONQUESTION|MB_YESNO|MB_DEFBUTTON2 \"Another screen saver named $\\\"" << name
+        << "$\\\" is installed ($SaverPath). Replace it?\" /SD IDYES IDYES replace\n"
+        << "      SetErrorLevel 2\n"
+        << "      Quit\n"
+        << "      replace:\n"
+        << "    ${EndIf}\n"
+        << "  ${EndIf}\n"
+        << "  ; No /D: the earlier install's folder.\n"
+        << "  StrCpy $R0 \"" << (x86 ? "$PROGRAMFILES" : "$PROGRAMFILES64") << "\\" << name << "\"\n"
+        << "  ${If} $EntryState == 1\n"
+        << "  ${AndIf} $INSTDIR == $R0\n"
+        << "    StrCpy $INSTDIR $EarlierDir\n"
         << "  ${EndIf}\n"
         << "FunctionEnd\n\n";
 }
@@ -126,10 +270,35 @@ void WriteHoldsChar(std::ostringstream& out)
 // The install folder: $R0 = why it cannot be used, or empty.
 void WriteFolderCheck(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& name)
 {
+    const bool x86 = spec.Arch == SetupArch::X86;
     const size_t longestFolder = kLongestPath - LongestTail(spec);
     out << "Function CheckInstallFolder\n"
-        << "  StrCpy $R0 \"\"\n"
-        << "  StrLen $R1 \"$INSTDIR\"\n"
+        << "  StrCpy $R0 \"\"\n";
+    if (x86) {
+        // The ANSI setup gets a folder the code page cannot write with ? in its place.
+        out << "  StrLen $R1 \"$INSTDIR\"\n"
+            << "  StrCpy $R8 \"$INSTDIR\"\n"
+            << "  StrCpy $R9 \"?\"\n"
+            << "  Call HoldsChar\n"
+            << "  ${If} $R7 == 1\n";
+    } else {
+        // The saver and the uninstaller read the folder in the ANSI code page, in bytes.
+        out << "  System::Call 'kernel32::GetACP() i .R6'\n"
+            << "  StrCpy $R8 0\n"
+            << "  StrCpy $R9 \"$INSTDIR\"\n"
+            << "  ${If} $R6 == 65001\n"
+            << "    System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w R9, i -1, p 0, i 0, p 0, p 0) i .R7'\n"
+            << "  ${Else}\n"
+            << "    System::Call 'kernel32::WideCharToMultiByte(i 0, i 0x400, w R9, i -1, p 0, i 0, p 0, *i 0 R8) i .R7'\n"
+            << "  ${EndIf}\n"
+            << "  IntOp $R1 $R7 - 1\n"
+            << "  ${If} $R7 == 0\n"
+            << "  ${OrIf} $R8 != 0\n";
+    }
+    out << "    StrCpy $R0 \"This computer's code page cannot write the folder $INSTDIR, so the screen saver "
+           "could not find its files. Please choose another folder.\"\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
         << "  ${If} $R1 > " << longestFolder << "\n"
         << "    StrCpy $R0 \"The folder $INSTDIR is too long: the screen saver's paths hold at most "
         << kLongestPath << " characters. Please choose a folder of at most " << longestFolder << ".\"\n"
@@ -142,12 +311,19 @@ void WriteFolderCheck(std::ostringstream& out, const SetupScriptSpec& spec, cons
         << "    StrCpy $R0 \"The folder name may not hold the character %.\"\n"
         << "    Return\n"
         << "  ${EndIf}\n"
-        << "  ${If} ${FileExists} \"$INSTDIR\\INSTALL.LOG\"\n"
-        << "    ReadRegStr $R1 HKLM \"" << kUninstallEntryPrefix << name << "\" \"InstallLocation\"\n"
-        << "    ${If} $R1 != \"$INSTDIR\"\n"
+        << "  ; What this setup would write there may be replaced only in the earlier install's folder.\n"
+        << "  ${If} $EarlierDir == \"\"\n"
+        << "  ${OrIf} $EarlierDir != \"$INSTDIR\"\n"
+        << "    ${If} ${FileExists} \"$INSTDIR\\INSTALL.LOG\"\n"
         << "      StrCpy $R0 \"The folder $INSTDIR already holds another installation (its INSTALL.LOG). "
            "Please choose another folder.\"\n"
-        << "      Return\n"
+        << "    ${ElseIf} ${FileExists} \"$INSTDIR\\uninstall.exe\"\n"
+        << "      StrCpy $R0 \"The folder $INSTDIR holds the uninstaller of another program. Please choose "
+           "another folder.\"\n"
+        << "    ${ElseIf} ${FileExists} \"$INSTDIR\\$ShowFileName\"\n"
+        << "    ${OrIf} ${FileExists} \"$INSTDIR\\juk*.*\"\n"
+        << "      StrCpy $R0 \"The folder $INSTDIR holds files of another program (" << name
+        << ".dat or songs juk*). Please choose another folder.\"\n"
         << "    ${EndIf}\n"
         << "  ${EndIf}\n"
         << "FunctionEnd\n\n"
@@ -160,49 +336,120 @@ void WriteFolderCheck(std::ostringstream& out, const SetupScriptSpec& spec, cons
         << "FunctionEnd\n\n";
 }
 
-// An earlier install of this saver goes first, the way its uninstaller would remove its files:
-// every file its log lists, the log, its uninstaller, and its folder when that is then empty.
+// The files this run replaces or removes must not be in use (the saver running, its preview in the
+// display control panel, its settings dialog): found before anything is removed, so that a
+// cancelled setup leaves the earlier install whole. Exit code 3 when cancelled or silent.
+void WriteInUseCheck(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& name)
+{
+    out << "; $R9 a file: returns when it is missing or can be written.\n"
+        << "Function WaitUntilWritable\n"
+        << "  ${IfNot} ${FileExists} \"$R9\"\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
+        << "  retry:\n"
+        << "  ClearErrors\n"
+        << "  FileOpen $R8 \"$R9\" a\n"
+        << "  ${IfNot} ${Errors}\n"
+        << "    FileClose $R8\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
+        << "  MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL \"$R9 is in use: close the screen saver (also its "
+           "preview in the display settings and its settings dialog) and choose Retry. Cancel leaves "
+           "everything as it is.\" /SD IDCANCEL IDRETRY retry\n"
+        << "  SetErrorLevel 3\n"
+        << "  Quit\n"
+        << "FunctionEnd\n\n"
+        << "Function CheckFilesInUse\n"
+        << "  StrCpy $R9 \"$SaverPath\"\n"
+        << "  Call WaitUntilWritable\n";
+    std::vector<std::string> installed = {name + ".dat", "uninstall.exe", "INSTALL.LOG"};
+    for (const SetupScriptSpec::Song& song : spec.Songs)
+        installed.push_back(Text(song.Installed));
+    for (const std::string& file : installed)
+        out << "  StrCpy $R9 \"$INSTDIR\\" << file << "\"\n"
+            << "  Call WaitUntilWritable\n";
+    out << "  ${If} $EarlierDir != \"\"\n";
+    for (const char* file : {"uninstall.exe", "INSTALL.LOG"})
+        out << "    StrCpy $R9 \"$EarlierDir\\" << file << "\"\n"
+            << "    Call WaitUntilWritable\n";
+    out << "    StrCpy $R9 \"$EarlierDir\\" << name << ".dat\"\n"
+        << "    Call WaitUntilWritable\n"
+        << "  ${EndIf}\n"
+        << "FunctionEnd\n\n";
+}
+
+// An earlier install of this saver goes first: of what its log lists, only the names this setup
+// itself installs (the saver program, <name>.dat, juk00001.wav ... and uninstall.exe in its
+// folder), since a log outside Program Files may have been edited by any user; then the log, its
+// uninstaller, and its folder when that is then empty.
 void WriteRemoveEarlier(std::ostringstream& out, const std::string& name)
 {
-    out << "Function RemoveEarlierInstall\n"
-        << "  ReadRegStr $R0 HKLM \"" << kUninstallEntryPrefix << name << "\" \"InstallLocation\"\n"
+    out << "; $R2 a line of the earlier log, $R0 its folder: $R4 = 1 for a name this setup installs.\n"
+        << "Function IsInstalledName\n"
+        << "  StrCpy $R4 1\n"
+        << "  ${If} $R2 == $SaverPath\n"
+        << "  ${OrIf} $R2 == \"$R0\\$ShowFileName\"\n"
+        << "  ${OrIf} $R2 == \"$R0\\uninstall.exe\"\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
+        << "  ; $R0\\juk, five digits, .wav, .mp3 or .mid\n"
+        << "  StrCpy $R4 0\n"
+        << "  StrLen $0 \"$R0\\juk\"\n"
+        << "  StrCpy $1 $R2 $0\n"
+        << "  StrCpy $2 $R2 \"\" $0\n"
+        << "  StrLen $3 $2\n"
+        << "  ${If} $1 != \"$R0\\juk\"\n"
+        << "  ${OrIf} $3 != 9\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
+        << "  StrCpy $1 $2 \"\" 5\n"
+        << "  ${If} $1 != \".wav\"\n"
+        << "  ${AndIf} $1 != \".mp3\"\n"
+        << "  ${AndIf} $1 != \".mid\"\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
+        << "  StrCpy $3 0\n"
+        << "  ${Do}\n"
+        << "    StrCpy $R9 $2 1 $3\n"
+        << "    StrCpy $R8 \"0123456789\"\n"
+        << "    Call HoldsChar\n"
+        << "    ${If} $R7 == 0\n"
+        << "      Return\n"
+        << "    ${EndIf}\n"
+        << "    IntOp $3 $3 + 1\n"
+        << "  ${LoopUntil} $3 == 5\n"
+        << "  StrCpy $R4 1\n"
+        << "FunctionEnd\n\n"
+        << "Function RemoveEarlierInstall\n"
+        << "  StrCpy $R0 $EarlierDir\n"
         << "  ${If} $R0 == \"\"\n"
         << "    Return\n"
         << "  ${EndIf}\n"
         << "  ClearErrors\n"
         << "  FileOpen $R1 \"$R0\\INSTALL.LOG\" r\n"
-        << "  ${If} ${Errors}\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  ${Do}\n"
-        << "    ClearErrors\n"
-        << "    FileRead $R1 $R2\n"
-        << "    ${If} ${Errors}\n"
-        << "      ${Break}\n"
-        << "    ${EndIf}\n"
+        << "  ${IfNot} ${Errors}\n"
         << "    ${Do}\n"
-        << "      StrCpy $R3 $R2 1 -1\n"
-        << "      ${If} $R3 == \"$\\r\"\n"
-        << "      ${OrIf} $R3 == \"$\\n\"\n"
-        << "        StrCpy $R2 $R2 -1\n"
-        << "      ${Else}\n"
+        << "      ClearErrors\n"
+        << "      FileRead $R1 $R2\n"
+        << "      ${If} ${Errors}\n"
         << "        ${Break}\n"
         << "      ${EndIf}\n"
+        << "      ${Do}\n"
+        << "        StrCpy $R3 $R2 1 -1\n"
+        << "        ${If} $R3 == \"$\\r\"\n"
+        << "        ${OrIf} $R3 == \"$\\n\"\n"
+        << "          StrCpy $R2 $R2 -1\n"
+        << "        ${Else}\n"
+        << "          ${Break}\n"
+        << "        ${EndIf}\n"
+        << "      ${Loop}\n"
+        << "      Call IsInstalledName\n"
+        << "      ${If} $R4 == 1\n"
+        << "        Delete \"$R2\"\n"
+        << "      ${EndIf}\n"
         << "    ${Loop}\n"
-        << "    ; Delete takes wildcards; a log line never holds one, and one that does is skipped.\n"
-        << "    StrCpy $R8 $R2\n"
-        << "    StrCpy $R9 \"*\"\n"
-        << "    Call HoldsChar\n"
-        << "    StrCpy $R4 $R7\n"
-        << "    StrCpy $R9 \"?\"\n"
-        << "    Call HoldsChar\n"
-        << "    ${If} $R2 != \"\"\n"
-        << "    ${AndIf} $R4 == 0\n"
-        << "    ${AndIf} $R7 == 0\n"
-        << "      Delete \"$R2\"\n"
-        << "    ${EndIf}\n"
-        << "  ${Loop}\n"
-        << "  FileClose $R1\n"
+        << "    FileClose $R1\n"
+        << "  ${EndIf}\n"
         << "  Delete \"$R0\\INSTALL.LOG\"\n"
         << "  Delete \"$R0\\uninstall.exe\"\n"
         << "  RMDir \"$R0\"\n"
@@ -231,17 +478,40 @@ void WriteSettingsFunctions(std::ostringstream& out, const SetupScriptSpec& spec
         << "FunctionEnd\n\n";
 }
 
+// A failure once this run has begun to write (a file or a registry value refused, or Abort chosen
+// when a file could not be replaced) removes what it wrote, so that no half install, and no log
+// that would make later setups refuse the folder, is left.
+void WriteFailureCleanup(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& name)
+{
+    out << "Function .onInstFailed\n"
+        << "  ${If} $Wrote != 1\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
+        << "  Delete \"$INSTDIR\\INSTALL.LOG\"\n"
+        << "  Delete \"$INSTDIR\\" << name << ".dat\"\n";
+    for (const SetupScriptSpec::Song& song : spec.Songs)
+        out << "  Delete \"$INSTDIR\\" << Text(song.Installed) << "\"\n";
+    out << "  Delete \"$INSTDIR\\uninstall.exe\"\n"
+        << "  Delete \"$SaverPath\"\n"
+        << "  DeleteRegKey HKLM \"" << kUninstallEntryPrefix << name << "\"\n"
+        << "  SetOutPath \"$TEMP\"  ; the install folder is the current one since SetOutPath\n"
+        << "  RMDir \"$INSTDIR\"\n"
+        << "FunctionEnd\n\n";
+}
+
 void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& name)
 {
     const std::string key = std::string(kUninstallEntryPrefix) + name;
     out << "Section \"Install\"\n"
+        << "  Call ReadEntry\n"
         << "  Call CheckInstallFolder\n"
-        << "  ${If} $R0 != \"\"\n"
-        << "    MessageBox MB_ICONSTOP|MB_OK \"$R0\" /SD IDOK\n"
-        << "    SetErrorLevel 2\n"
-        << "    Abort\n"
-        << "  ${EndIf}\n"
+        << "  ${If} $R0 != \"\"\n";
+    WriteRefusal(out, "    ", "$R0");
+    out << "  ${EndIf}\n"
+        << "  Call CheckFilesInUse\n"
         << "  Call RemoveEarlierInstall\n"
+        << "  StrCpy $Wrote 1\n"
+        << "  ClearErrors\n"
         << "  SetOverwrite on\n"
         << "  SetOutPath \"$INSTDIR\"\n"
         << "  File \"/oname=" << name << ".dat\" \"" << NsisEscaped(spec.ShowFile) << "\"\n";
@@ -249,9 +519,13 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
         out << "  File \"/oname=" << Text(song.Installed) << "\" \"" << NsisEscaped(song.File) << "\"\n";
     out << "  File \"/oname=uninstall.exe\" \"" << NsisEscaped(spec.UninstallerFile) << "\"\n"
         << "  File \"/oname=$SaverPath\" \"" << NsisEscaped(spec.SaverFile) << "\"\n"
+        << "  ${If} ${Errors}\n"
+        << "    MessageBox MB_ICONSTOP|MB_OK \"Setup could not write the screen saver's files.\" /SD IDOK\n"
+        << "    SetErrorLevel 1\n"
+        << "    Abort\n"
+        << "  ${EndIf}\n"
         << "  ; The install log: ANSI code page, CR LF, the saver program first (the uninstaller\n"
         << "  ; takes the saver's name from that line).\n"
-        << "  ClearErrors\n"
         << "  FileOpen $0 \"$INSTDIR\\INSTALL.LOG\" w\n"
         << "  FileWrite $0 \"$SaverPath$\\r$\\n\"\n"
         << "  FileWrite $0 \"$INSTDIR\\" << name << ".dat$\\r$\\n\"\n";
@@ -266,11 +540,23 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
         << "  WriteRegStr HKLM \"" << key << "\" \"Publisher\" \"" << Text(spec.Publisher) << "\"\n"
         << "  WriteRegDWORD HKLM \"" << key << "\" \"VersionMajor\" " << spec.VersionMajor << "\n"
         << "  WriteRegDWORD HKLM \"" << key << "\" \"VersionMinor\" " << spec.VersionMinor << "\n"
+        << "  WriteRegStr HKLM \"" << key << "\" \"DisplayVersion\" \"" << spec.VersionMajor << "."
+        << spec.VersionMinor << "\"\n"
+        << "  WriteRegDWORD HKLM \"" << key << "\" \"NoModify\" 1\n"
+        << "  WriteRegDWORD HKLM \"" << key << "\" \"NoRepair\" 1\n"
         << "  ${If} ${Errors}\n"
         << "    MessageBox MB_ICONSTOP|MB_OK \"Setup could not write the install log or the uninstall entry.\" /SD IDOK\n"
-        << "    SetErrorLevel 2\n"
+        << "    SetErrorLevel 1\n"
         << "    Abort\n"
         << "  ${EndIf}\n"
+        << "  ; EstimatedSize, in KiB: the install folder and the saver program.\n"
+        << "  ${GetSize} \"$INSTDIR\" \"/S=0K /G=0\" $1 $2 $3\n"
+        << "  FileOpen $4 \"$SaverPath\" r\n"
+        << "  FileSeek $4 0 END $5\n"
+        << "  FileClose $4\n"
+        << "  IntOp $5 $5 / 1024\n"
+        << "  IntOp $1 $1 + $5\n"
+        << "  WriteRegDWORD HKLM \"" << key << "\" \"EstimatedSize\" $1\n"
         << "  ${If} $MakeActiveNow == 1\n"
         << "    Call MakeActive\n"
         << "  ${EndIf}\n"
@@ -282,9 +568,10 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
 std::string NsisEscaped(const std::string& utf8)
 {
     std::string out;
-    for (char c : utf8) {
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         switch (c) {
-        case '$': out += "${KV_DOLLAR}"; break;
+        case '$': out += i + 1 < utf8.size() && utf8[i + 1] == '\\' ? "$KvDollar" : "${KV_DOLLAR}"; break;
         case '"': out += "$\\\""; break;
         case '\r': out += "$\\r"; break;
         case '\n': out += "$\\n"; break;
@@ -301,11 +588,15 @@ std::string BuildSetupScript(const SetupScriptSpec& spec)
     std::ostringstream out;
     out << "\xEF\xBB\xBF";
     WriteHeader(out, spec, name);
+    WriteReadEntry(out, kUninstallEntryPrefix + name, name);
+    WriteIsSaverProgram(out);
     WriteInit(out, spec, name);
     WriteHoldsChar(out);
     WriteFolderCheck(out, spec, name);
+    WriteInUseCheck(out, spec, name);
     WriteRemoveEarlier(out, name);
     WriteSettingsFunctions(out, spec);
+    WriteFailureCleanup(out, spec, name);
     WriteSection(out, spec, name);
     return out.str();
 }

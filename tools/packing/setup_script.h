@@ -19,6 +19,7 @@ struct SetupScriptSpec {
     std::string Publisher;
     uint32_t VersionMajor = 0;
     uint32_t VersionMinor = 0;
+    std::string Version = "0.0.0.0";  // four numbers: the setup program's version resource
     // Files to pack, as makensis finds them (names relative to the script's folder, no wildcards).
     std::string SaverFile;       // the saver program of the setup's own build
     std::string UninstallerFile;
@@ -28,12 +29,15 @@ struct SetupScriptSpec {
         std::string Installed;   // juk00001.wav, ...
     };
     std::vector<Song> Songs;
-    std::string OutFile;         // where makensis writes the setup program (UTF-8 path)
+    std::string OutFile;         // where makensis writes the setup program: a plain name, no $
 };
 
 // UTF-8 text as the inside of an NSIS string in double quotes: every $ through the script's
 // KV_DOLLAR define (so that neither a variable, a language string nor a define reference is
-// formed), " and control characters as $\" $\r $\n $\t.
+// formed), " and control characters as $\" $\r $\n $\t. makensis reads $\ escapes before it
+// reads $$, so a $ right before a \ would swallow it ($\n, $\"): such a $ comes from the run-time
+// variable KvDollar instead, and the text may then be used only where the setup program expands
+// variables (not in compile-time texts such as the version resource).
 std::string NsisEscaped(const std::string& utf8);
 
 // The whole script, UTF-8 with a byte order mark (makensis -INPUTCHARSET UTF8 reads it; the x86

@@ -390,6 +390,15 @@ TEST_F(KvpackProgram, BuildsBothTargetsWithTheNameAsWindowsWritesIt)
     EXPECT_TRUE(Holds(ansi, "\\Caf\xE9 \xD6lstue.dat"));
     EXPECT_FALSE(Holds(ansi, "Caf\xC3\xA9"));
 
+    // $ where makensis reads escapes of its own: in the output's path (which it would write
+    // elsewhere), and before a \ in the publisher (which failed the build).
+    outcome = Pack({"--name", "Cash$", "--publisher", "Pay $\\n $\\\" $$ $\\", "--compression", "none",
+                    "out$1 $(x).exe", "show.dat"});
+    ASSERT_EQ(outcome.Exit, 0) << outcome.Err;
+    ASSERT_TRUE(ReadProgramMachine(In("out$1 $(x).exe"), &machine, &error)) << error;
+    EXPECT_TRUE(Holds(ReadFileBytes(In("out$1 $(x).exe")), "\\Cash$.dat"));
+    std::filesystem::remove(In("out$1 $(x).exe"));
+
     // An existing output is replaced with --force only, and only by a whole setup program.
     outcome = Pack({"--name", "Other", "--force", "existing.exe", "show.dat"});
     ASSERT_EQ(outcome.Exit, 0) << outcome.Err;

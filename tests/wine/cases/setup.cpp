@@ -18,7 +18,6 @@ const char kTourTitle[] = "KV Setup Tour";
 // Windows-1252, as the saver's ANSI paths hold it. Its letters are in the OEM code page too, in which
 // the uninstaller's batch file names the folder to remove.
 const char kAnsiName[] = "KV Caf\xE9 \xD6lstue";
-const char kDesktopKey[] = "Control Panel\\Desktop";
 const DWORD kSetupTimeoutMs = 60000;
 
 // The folder of the setup programs, from the Unix path that the test command hands down.
@@ -108,38 +107,6 @@ std::set<std::string> FolderNames(const std::string& folder)
     FindClose(search);
     return names;
 }
-
-// The platform's screen-saver values, put back as they were when the scope ends.
-class DesktopSettingsGuard {
-public:
-    DesktopSettingsGuard()
-    {
-        for (Saved& value : values_)
-            value.Present = RegGetString(HKEY_CURRENT_USER, kDesktopKey, value.Name, &value.Text);
-    }
-    ~DesktopSettingsGuard()
-    {
-        for (const Saved& value : values_) {
-            if (value.Present) {
-                RegSetString(HKEY_CURRENT_USER, kDesktopKey, value.Name, value.Text);
-            } else {
-                HKEY key;
-                if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-                    RegDeleteValueA(key, value.Name);
-                    RegCloseKey(key);
-                }
-            }
-        }
-    }
-
-private:
-    struct Saved {
-        const char* Name;
-        bool Present = false;
-        std::string Text;
-    };
-    Saved values_[2] = {{"SCRNSAVE.EXE", false, ""}, {"ScreenSaveActive", false, ""}};
-};
 
 // One saver installed by a setup program into `Folder` (no trailing backslash). Whatever a case
 // leaves behind (after a failure) goes when it ends: the saver program, the folder, the keys.
@@ -234,6 +201,11 @@ void CheckInstalled(const Installed& saver, const std::vector<std::string>& song
     CHECK(RegGetDword(HKEY_LOCAL_MACHINE, key, "VersionMajor", &number) && number == 7);
     CHECK(RegGetDword(HKEY_LOCAL_MACHINE, key, "VersionMinor", &number) && number == 0);
     CheckOnlyOnThe32BitSide(saver);
+    // What the list of installed programs shows besides.
+    CHECK(RegGetString(HKEY_LOCAL_MACHINE, key, "DisplayVersion", &text) && text == "7.0");
+    CHECK(RegGetDword(HKEY_LOCAL_MACHINE, key, "NoModify", &number) && number == 1);
+    CHECK(RegGetDword(HKEY_LOCAL_MACHINE, key, "NoRepair", &number) && number == 1);
+    CHECK(RegGetDword(HKEY_LOCAL_MACHINE, key, "EstimatedSize", &number) && number > 0);
 }
 
 // uninstall.exe /s, started from the case's folder on C:; afterwards nothing of the saver is left.
@@ -374,6 +346,125 @@ KV_CASE(a_silent_install_into_an_unusable_folder_installs_nothing)
     CHECK(FolderNames(taken) == std::set<std::string>{"INSTALL.LOG"});
 }
 
+KV_CASE(an_edited_log_makes_the_next_setup_delete_only_what_it_installs)
+{
+    Installed saver(kTourName, CaseDir() + "Editable");
+    REQUIRE(RunSetup("tour.exe", "/S /D=" + saver.Folder) == 0);
+    // Any user may edit a log outside Program Files; the setup runs as administrator.
+    const std::vector<std::string> victims = {
+        CaseDir() + "someone else's.txt",
+        saver.Folder + "\\notes.txt",
+        saver.Folder + "\\juk00001.wav.txt",
+        saver.Folder + "\\juk0000x.wav",
+        SystemFolder() + "KV Victim.scr",
+    };
+    std::string log = ReadFileText(saver.Log);
+    for (const std::string& victim : victims) {
+        REQUIRE(WriteFileText(victim, "not the saver's"));
+        log += victim + "\r\n";
+    }
+    REQUIRE(WriteFileText(saver.Log, log));
+    REQUIRE(RunSetup("tour-again.exe", "/S /D=" + saver.Folder) == 0);
+    for (const std::string& victim : victims) {
+        KV_INFO(victim);
+        CHECK(FileExists(victim));
+        DeleteFileA(victim.c_str());
+    }
+    // The earlier install's own songs (juk00002.mp3 and juk00003.mid) went.
+    CheckInstalled(saver, {"juk00001.wav"});
+    Uninstall(saver);
+}
+
+KV_CASE(names_and_folders_of_other_software_are_refused_before_anything_changes)
+{
+    const std::string key = UninstallKey(kTourName);
+    const std::string folder = CaseDir() + "Other";
+    Installed saver(kTourName, folder);
+    {
+        KV_INFO("another program's uninstall entry of the same name");
+        RegistryKeyGuard entry(HKEY_LOCAL_MACHINE, key);
+        REQUIRE(RegSetString(HKEY_LOCAL_MACHINE, key, "DisplayName", "Another Program"));
+        REQUIRE(RegSetString(HKEY_LOCAL_MACHINE, key, "UninstallString", "C:\\Another\\uninstall.exe"));
+        CHECK_EQ(RunSetup("tour.exe", "/S /D=" + folder), 2u);
+        std::string text;
+        CHECK(RegGetString(HKEY_LOCAL_MACHINE, key, "DisplayName", &text) && text == "Another Program");
+        CHECK(!RegValueExists(HKEY_LOCAL_MACHINE, key, "InstallLocation"));
+        CHECK(!FileExists(saver.Saver));
+        CHECK(!FileExists(folder));
+    }
+    {
+        KV_INFO("another program's file of the saver's name where savers go");
+        REQUIRE(CopyFileTo(ProgramPath("showdata_probe.exe"), saver.Saver));
+        CHECK_EQ(RunSetup("tour.exe", "/S /D=" + folder), 2u);
+        CHECK(ReadFileBytes(saver.Saver) == ReadFileBytes(ProgramPath("showdata_probe.exe")));
+        CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE, key));
+        CHECK(!FileExists(folder));
+        REQUIRE(DeleteFileA(saver.Saver.c_str()));
+    }
+    {
+        KV_INFO("a folder holding another program's uninstaller");
+        REQUIRE(MakeDirs(folder));
+        REQUIRE(WriteFileText(folder + "\\uninstall.exe", "another program's"));
+        CHECK_EQ(RunSetup("tour.exe", "/S /D=" + folder), 2u);
+        CHECK(FolderNames(folder) == std::set<std::string>{"uninstall.exe"});
+        CHECK_EQ(ReadFileText(folder + "\\uninstall.exe"), std::string("another program's"));
+        CHECK(!FileExists(saver.Saver));
+        CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE, key));
+        RemoveTree(folder);
+    }
+    {
+        KV_INFO("a saver of this kind under the name, put there by hand: a silent setup replaces it");
+        REQUIRE(CopyFileTo(ProgramPath("kelvane.scr"), saver.Saver));
+        CHECK_EQ(RunSetup("tour.exe", "/S /D=" + folder), 0u);
+        CheckInstalled(saver, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
+        Uninstall(saver);
+    }
+}
+
+KV_CASE(a_saver_in_use_is_found_before_anything_is_removed)
+{
+    Installed saver(kTourName, CaseDir() + "In Use");
+    REQUIRE(RunSetup("tour.exe", "/S /D=" + saver.Folder) == 0);
+    const std::string log = ReadFileText(saver.Log);
+    {
+        // Its settings dialog, as the finish page opens it, holds the program.
+        Process settings;
+        REQUIRE(settings.Start(Quote(saver.Saver) + " /c", CaseDir()));
+        const HWND dialog = WaitForWindow("#32770", (std::string(kTourTitle) + " Screen Saver").c_str(), settings.Id(), 10000);
+        REQUIRE(dialog);
+        CHECK_EQ(RunSetup("tour-again.exe", "/S /D=" + saver.Folder), 3u);
+        CHECK_EQ(RunSetup("tour-again.exe", "/S /D=" + CaseDir() + "Elsewhere"), 3u);
+        CHECK(!FileExists(CaseDir() + "Elsewhere"));
+        CheckInstalled(saver, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
+        CHECK_EQ(ReadFileText(saver.Log), log);
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        CHECK(settings.Wait(10000, nullptr));
+    }
+    REQUIRE(RunSetup("tour-again.exe", "/S /D=" + saver.Folder) == 0);
+    CheckInstalled(saver, {"juk00001.wav"});
+    Uninstall(saver);
+}
+
+KV_CASE(a_failure_after_the_first_write_removes_what_the_run_wrote)
+{
+    Installed saver(kTourName, CaseDir() + "Failing");
+    // An empty uninstall entry (no program's) that refuses new values.
+    HKEY created = nullptr;
+    REQUIRE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKey(kTourName).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &created, nullptr) == ERROR_SUCCESS);
+    RegCloseKey(created);
+    {
+        WriteDeniedKey denied(HKEY_LOCAL_MACHINE, UninstallKey(kTourName));
+        CHECK_EQ(RunSetup("tour.exe", "/S /D=" + saver.Folder), 1u);
+        CHECK(!FileExists(saver.Folder));
+        CHECK(!FileExists(saver.Saver));
+    }
+    // Nothing is left to make the next setup refuse the folder.
+    REQUIRE(RunSetup("tour.exe", "/S /D=" + saver.Folder) == 0);
+    CheckInstalled(saver, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
+    Uninstall(saver);
+}
+
 namespace {
 
 struct FoundControl {
@@ -463,5 +554,49 @@ KV_CASE(the_interactive_setup_offers_to_make_the_saver_active_and_to_open_its_se
     CHECK(RegGetString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", &active_path) &&
           SameText(LongPath(active_path), saver.Saver));
     CheckInstalled(saver, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
+    Uninstall(saver);
+}
+
+// $ in the name and in the publisher reach the setup's texts as they are, and a second setup
+// offers the first one's folder; cancelling asks first.
+KV_CASE(a_name_with_dollars_keeps_its_folder_for_the_next_setup_and_cancel_asks)
+{
+    const std::string name = "KV $1 Tour$";
+    Installed saver(name, CaseDir() + "Dollar Folder");
+    REQUIRE(RunSetup("dollar.exe", "/S /D=" + saver.Folder) == 0);
+    CheckInstalled(saver, {});
+    std::string publisher;
+    CHECK(RegGetString(HKEY_LOCAL_MACHINE, UninstallKey(name), "Publisher", &publisher));
+    CHECK_EQ(publisher, std::string("Pay $\\n $\\\" $$ $\\"));
+
+    Process setup;
+    REQUIRE(setup.Start(Quote(SetupProgram("dollar.exe")), CaseDir()));
+    const HWND window = WaitForWindow("#32770", nullptr, setup.Id(), 20000);
+    REQUIRE(window);
+    const HWND folder = WaitForControl(window, "Edit", nullptr, 1019);
+    REQUIRE(folder);
+    CHECK(SameText(WindowText(folder), saver.Folder));
+    // Posted: the button's handler shows the question and waits in it.
+    PostMessageA(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
+    // The question comes before the setup ends.
+    HWND question = nullptr;
+    hosttest::WaitUntil(
+        [&] {
+            question = FindWindowExA(nullptr, nullptr, "#32770", nullptr);
+            for (; question; question = FindWindowExA(nullptr, question, "#32770", nullptr)) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(question, &owner);
+                if (owner == setup.Id() && question != window && GetDlgItem(question, IDYES))
+                    return true;
+            }
+            return false;
+        },
+        10000);
+    REQUIRE(question);
+    CHECK(IsWindow(window));
+    PostMessageA(GetDlgItem(question, IDYES), BM_CLICK, 0, 0);
+    DWORD code = 0;
+    CHECK(setup.Wait(kSetupTimeoutMs, &code));
+    CheckInstalled(saver, {});
     Uninstall(saver);
 }

@@ -4,8 +4,11 @@
 // Message boxes are found by caption, read and answered like any dialog.
 
 #include "harness.h"
+#include "self_delete_win.h"
 
 #include <sddl.h>  // after <windows.h>
+
+#include <algorithm>
 
 using namespace kvtest;
 
@@ -317,36 +320,6 @@ KV_CASE(unusable_log_is_refused_and_nothing_removed)
     }
 }
 
-// A key whose access list denies writing to everyone, as the machine-wide uninstall entry is to a
-// user without administrator rights (no setting of values, no subkeys, no deletion; reading stays
-// allowed); the list is opened up again at the end of the scope.
-class WriteDeniedKey {
-public:
-    WriteDeniedKey(HKEY root, std::string path) : root_(root), path_(std::move(path))
-    {
-        REQUIRE(SetAccess("D:(D;;0x10006;;;WD)(A;;KA;;;WD)"));  // KEY_SET_VALUE, KEY_CREATE_SUB_KEY, DELETE
-    }
-    ~WriteDeniedKey() { SetAccess("D:(A;;KA;;;WD)"); }
-
-private:
-    bool SetAccess(const char* sddl)
-    {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr))
-            return false;
-        HKEY key = nullptr;
-        LONG rc = RegOpenKeyExA(root_, path_.c_str(), 0, WRITE_DAC, &key);
-        if (rc == ERROR_SUCCESS) {
-            rc = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
-            RegCloseKey(key);
-        }
-        LocalFree(descriptor);
-        return rc == ERROR_SUCCESS;
-    }
-    HKEY root_;
-    std::string path_;
-};
-
 KV_CASE(user_without_rights_is_told_and_nothing_removed)
 {
     Installation installed("KV Admin Only", SaverFolder("Admin Only"));
@@ -500,4 +473,155 @@ KV_CASE(read_only_or_undeletable_uninstaller_never_keeps_the_batch_looping)
         }
         ExpectNoBatchFile();
     }
+}
+
+// The platform's active screen saver, stored as the display control panel does (short path) or as
+// a long path, goes with the saver it named; another saver stays active.
+KV_CASE(the_active_saver_setting_goes_only_with_the_saver_it_named)
+{
+    DesktopSettingsGuard desktop;
+    const struct {
+        const char* What;
+        int Form;  // 0 the program's short path, 1 its long path in other letter case, 2 another saver
+    } cases[] = {{"short path", 0}, {"long path", 1}, {"another saver", 2}};
+    for (const auto& c : cases) {
+        KV_INFO(c.What);
+        Installation installed("KV Active Saver", SaverFolder("Active Saver Folder"));
+        installed.Install();
+        const std::string program = installed.Listed[0];
+        std::string active = ShortPath(program);
+        if (c.Form == 1) {
+            active = program;
+            CharUpperA(&active[0]);
+        }
+        if (c.Form == 2)
+            active = "C:\\windows\\system32\\KV Other.scr";
+        REQUIRE(RegSetString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", active));
+        Process process;
+        StartUninstaller(process, installed, "/s");
+        ExpectExitZero(process);
+        installed.CheckRemoved();
+        installed.CheckSelfDeleted();
+        std::string left;
+        const bool kept = RegGetString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", &left);
+        CHECK_EQ(kept, c.Form == 2);
+        if (kept)
+            CHECK_EQ(left, active);
+        else
+            CHECK(RegGetString(HKEY_CURRENT_USER, kDesktopKey, "ScreenSaveActive", &left) && left == "0");
+    }
+}
+
+namespace {
+
+// The access list of a file, as the platform reports it.
+struct FileAccess {
+    bool Read = false;
+    std::vector<std::string> Allowed;  // the SIDs of the allowing entries, as text
+    std::vector<DWORD> Masks;
+    int OtherEntries = 0;            // entries that are not plain allowing ones
+};
+
+FileAccess ReadFileAccess(const std::string& path)
+{
+    FileAccess access;
+    DWORD size = 0;
+    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size ? size : 1);
+    if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, buffer.data(), size, &size))
+        return access;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL list = nullptr;
+    if (!GetSecurityDescriptorDacl(buffer.data(), &present, &list, &defaulted) || !present || !list)
+        return access;
+    access.Read = true;
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(list, i, reinterpret_cast<void**>(&header)))
+            continue;
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            ++access.OtherEntries;
+            continue;
+        }
+        ACCESS_ALLOWED_ACE* entry = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        char* sid = nullptr;
+        if (ConvertSidToStringSidA(&entry->SidStart, &sid)) {
+            access.Allowed.push_back(sid);
+            access.Masks.push_back(entry->Mask);
+            LocalFree(sid);
+        }
+    }
+    return access;
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (const std::string& text : texts)
+        joined += (joined.empty() ? "" : " ") + text;
+    return joined;
+}
+
+std::string OwnUserSid()
+{
+    HANDLE token = nullptr;
+    REQUIRE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    BYTE buffer[256];
+    DWORD size = 0;
+    const BOOL got = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    CloseHandle(token);
+    REQUIRE(got);
+    char* sid = nullptr;
+    REQUIRE(ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid));
+    const std::string text = sid;
+    LocalFree(sid);
+    return text;
+}
+
+}  // namespace
+
+// Windows would enforce the list; Wine keeps only what Unix permissions can hold (it reports an
+// entry for the owner, the system and, when others may use the file, everyone), so that is what is
+// checked: the batch file is made anew (a planted one that everyone may write is not reused) with
+// entries for none but the system, the administrators and the uninstaller's user, that user with
+// full access. Whether the list is also cut off from the folder's cannot be seen here.
+KV_CASE(the_batch_file_is_made_anew_with_an_access_list_of_its_own)
+{
+    const std::string path = CaseDir() + "DelUS.bat";
+    const std::string user = OwnUserSid();
+    {
+        PSECURITY_DESCRIPTOR open = nullptr;
+        REQUIRE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;FA;;;WD)", SDDL_REVISION_1, &open, nullptr));
+        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), open, FALSE};
+        const HANDLE planted = CreateFileA(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_ALWAYS, 0, nullptr);
+        LocalFree(open);
+        REQUIRE(planted != INVALID_HANDLE_VALUE);
+        CloseHandle(planted);
+        const FileAccess before = ReadFileAccess(path);
+        REQUIRE(before.Read);
+        KV_INFO("planted: " + Joined(before.Allowed));
+        REQUIRE(std::count(before.Allowed.begin(), before.Allowed.end(), "S-1-1-0") == 1);
+    }
+    const HANDLE batch = CreateBatchFile(path.c_str());
+    REQUIRE(batch != INVALID_HANDLE_VALUE);
+    CloseHandle(batch);
+    const FileAccess after = ReadFileAccess(path);
+    REQUIRE(after.Read);
+    KV_INFO("made: " + Joined(after.Allowed));
+    CHECK_EQ(after.OtherEntries, 0);
+    bool userHasAll = false;
+    for (size_t i = 0; i < after.Allowed.size(); ++i) {
+        const std::string& sid = after.Allowed[i];
+        CHECK(sid == "S-1-5-18" || sid == "S-1-5-32-544" || sid == user);
+        if (sid == user)
+            userHasAll = (after.Masks[i] & FILE_ALL_ACCESS) == DWORD(FILE_ALL_ACCESS);
+    }
+    CHECK(userHasAll);
+
+    // A file that cannot be deleted (held open) is never written through: no batch then.
+    const HANDLE holder = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    REQUIRE(holder != INVALID_HANDLE_VALUE);
+    CHECK(CreateBatchFile(path.c_str()) == INVALID_HANDLE_VALUE);
+    CloseHandle(holder);
 }
