@@ -1,11 +1,16 @@
 // Prints what the system counts for a running program, found by its file name (the first process
 // of that name), as one line:
-//   WorkingSet=BYTES PrivateBytes=BYTES Handles=N Pid=N
+//   WorkingSet=BYTES PrivateBytes=BYTES Handles=N Pid=N Committed=BYTES
 // Private bytes are the process's commit charge (PagefileUsage, the same figure as PrivateUsage on
-// Windows; Wine fills in only the former for another process). Handles come from
-// GetProcessHandleCount, or, where that answers 0 (Wine), from the system's list of open handles.
-// Exit code 1 (and nothing printed) when no such process runs or it cannot be read.
-//   process_sample.exe "Soak Book.scr"
+// Windows; Wine fills in only the former for another process, and fills it with the resident
+// anonymous memory of the Unix process, so it includes what Unix libraries such as the OpenGL
+// driver allocate). Committed is the sum of the committed private regions that VirtualQueryEx shows
+// in the process's address space: what the Windows side itself (heaps, VirtualAlloc, bitmaps)
+// holds. Handles come from GetProcessHandleCount, or, where that answers 0 (Wine), from the
+// system's list of open handles. With --regions, every committed private region of 1 MiB or more
+// follows, one a line: "Region BASE SIZE". Exit code 1 (and nothing printed) when no such process
+// runs or it cannot be read.
+//   process_sample.exe "Soak Book.scr" [--regions]
 #include <windows.h>
 
 #include <psapi.h>
@@ -71,12 +76,41 @@ DWORD CountListedHandles(DWORD pid)
     return 0;
 }
 
+struct Region {
+    unsigned long long Base;
+    unsigned long long Size;
+};
+
+// The committed private memory of the process, and its regions of at least 1 MiB.
+unsigned long long SumCommitted(HANDLE process, std::vector<Region>& large)
+{
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    auto* address = static_cast<unsigned char*>(system.lpMinimumApplicationAddress);
+    auto* const end = static_cast<unsigned char*>(system.lpMaximumApplicationAddress);
+    unsigned long long committed = 0;
+    MEMORY_BASIC_INFORMATION info;
+    while (address < end && VirtualQueryEx(process, address, &info, sizeof info) == sizeof info) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) {
+            committed += info.RegionSize;
+            if (info.RegionSize >= (1u << 20))
+                large.push_back({reinterpret_cast<unsigned long long>(info.BaseAddress), info.RegionSize});
+        }
+        auto* next = static_cast<unsigned char*>(info.BaseAddress) + info.RegionSize;
+        if (next <= address)
+            break;
+        address = next;
+    }
+    return committed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: process_sample NAME.EXE\n");
+    const bool listRegions = argc == 3 && lstrcmpA(argv[2], "--regions") == 0;
+    if (argc != 2 && !listRegions) {
+        std::fprintf(stderr, "usage: process_sample NAME.EXE [--regions]\n");
         return 2;
     }
     const DWORD pid = FindProcess(argv[1]);
@@ -91,14 +125,20 @@ int main(int argc, char** argv)
     const bool read = GetProcessMemoryInfo(process, &memory, sizeof memory) != FALSE;
     if (!GetProcessHandleCount(process, &handles))
         handles = 0;
+    std::vector<Region> large;
+    const unsigned long long committed = read ? SumCommitted(process, large) : 0;
     CloseHandle(process);
     if (!read)
         return 1;
     if (handles == 0)
         handles = CountListedHandles(pid);
-    std::printf("WorkingSet=%llu PrivateBytes=%llu Handles=%lu Pid=%lu\n",
+    std::printf("WorkingSet=%llu PrivateBytes=%llu Handles=%lu Pid=%lu Committed=%llu\n",
                 static_cast<unsigned long long>(memory.WorkingSetSize),
                 static_cast<unsigned long long>(memory.PagefileUsage), static_cast<unsigned long>(handles),
-                static_cast<unsigned long>(pid));
+                static_cast<unsigned long>(pid), committed);
+    if (listRegions) {
+        for (const Region& region : large)
+            std::printf("Region %llx %llu\n", region.Base, region.Size);
+    }
     return 0;
 }

@@ -9,8 +9,9 @@
 # first and the last, the drift per hour (the slope of a straight line fitted through the samples
 # from the second minute on, so that the start-up does not count, and through the second half
 # alone, once the process has settled), and each rise of the working set of more than 1 MiB from
-# one minute to the next. Runs under nice -n 19,
-# in a Wine session of its own.
+# one minute to the next. Every reading is also kept, with its time, in build/soak/readings.txt.
+# Runs under nice -n 19, in a Wine session of its own. KELVANE_SOAK_SETUP=0 skips scripts/setup.sh
+# (for a machine already set up while another setup holds its lock).
 #
 #   bench/soak.sh [MINUTES]
 set -euo pipefail
@@ -23,6 +24,7 @@ say() { echo "soak: $*"; }
 # ---- inside the Wine session: install, run, sample, end ---------------------------------------
 if [ "${1:-}" = "--in-session" ]; then
   minutes=$2 show=$3 songs=$4 samples=$5
+  all_readings=$(dirname "$samples")/readings.txt
   . "$root/scripts/saver-run.sh"
   folder="$WINEPREFIX/drive_c/Program Files/Kelvane Soak"
   mkdir -p "$folder"
@@ -56,7 +58,7 @@ if [ "${1:-}" = "--in-session" ]; then
       # A sample can fail while the saver ends under it: then the saver's own end is the news.
       reading=""
       for _ in 1 2 3; do
-        reading=$(cd "$WINEPREFIX/drive_c" && "$WINE" 'C:\process_sample.exe' "$saver_name.scr" | tr -d '\r') &&
+        reading=$(cd "$WINEPREFIX/drive_c" && "$WINE" 'C:\process_sample.exe' "$saver_name.scr" --regions | tr -d '\r') &&
           break
         reading=""
         say "minute $minute: a sample failed; trying again"
@@ -65,6 +67,7 @@ if [ "${1:-}" = "--in-session" ]; then
       done
       [ -n "$reading" ] || fail "could not sample the saver in minute $minute (it still runs)"
       readings+=$reading
+      echo "$(( $(date +%s) - start )) $reading" >>"$all_readings"
       files=$(find "$temp" -maxdepth 1 -type f -printf '%f\n' | sort | tr '\n' ' ')
       count=$(find "$temp" -maxdepth 1 -type f | wc -l)
       readings+=$'\n'"TempFiles=$count Names=${files% }"$'\n'
@@ -76,11 +79,11 @@ if [ "${1:-}" = "--in-session" ]; then
           for (j = i; j > 1 && v[j - 1] > v[j]; --j) { x = v[j]; v[j] = v[j - 1]; v[j - 1] = x }
         return v[int((count + 1) / 2)]
       }
-      /^WorkingSet=/ { ++n; ws[n] = $2; pb[n] = $4; h[n] = $6 }
+      /^WorkingSet=/ { ++n; ws[n] = $2; pb[n] = $4; h[n] = $6; c[n] = $10 }
       /^TempFiles=/ { if ($2 > t) { t = $2; names = $0; sub(/^TempFiles=[0-9]+ Names=/, "", names) } }
       END {
-        printf "WorkingSet=%.0f PrivateBytes=%.0f Handles=%d TempFiles=%d Names=%s",
-          median(ws, n), median(pb, n), median(h, n), t, names
+        printf "WorkingSet=%.0f PrivateBytes=%.0f Handles=%d Committed=%.0f TempFiles=%d Names=%s",
+          median(ws, n), median(pb, n), median(h, n), median(c, n), t, names
       }
     ' <<<"$readings")
     echo "$minute $line" | tee -a "$samples"
@@ -97,7 +100,9 @@ minutes=${1:-60}
 [[ "$minutes" =~ ^[1-9][0-9]*$ ]] || fail "MINUTES must be a whole number of at least 1"
 cd "$root"
 say "setup"
-if [ "$(id -u)" = 0 ]; then bash scripts/setup.sh >/dev/null; else sudo bash scripts/setup.sh >/dev/null; fi
+if [ "${KELVANE_SOAK_SETUP:-1}" = 0 ]; then
+  say "setup skipped (KELVANE_SOAK_SETUP=0)"
+elif [ "$(id -u)" = 0 ]; then bash scripts/setup.sh >/dev/null; else sudo bash scripts/setup.sh >/dev/null; fi
 say "building the saver and the sampler (win64) and the show writer (native-release)"
 cmake --preset win64 >/dev/null
 nice -n 19 cmake --build --preset win64 --target kelvane process_sample >/dev/null
@@ -130,6 +135,7 @@ say "show: $(du -h "$show" | cut -f1) with ${#pictures[@]} photographs of 4032 x
 
 samples="$work/samples.txt"
 : >"$samples"
+: >"$work/readings.txt"
 KELVANE_SCREEN=${KELVANE_SCREEN:-1024x768x24} nice -n 19 \
   scripts/wine-session.sh "$0" --in-session "$minutes" "$show" "$work/songs" "$samples"
 
@@ -140,9 +146,9 @@ awk '
     return ""
   }
   function show(label) {
-    printf "%s (minute %d): working set %.1f MiB, private bytes %.1f MiB, handles %d, temporary files %d\n",
-      label, $1, field("WorkingSet") / 1048576, field("PrivateBytes") / 1048576, field("Handles"),
-      field("TempFiles")
+    printf "%s (minute %d): working set %.1f MiB, private bytes %.1f MiB, committed by the Windows side %.1f MiB, handles %d, temporary files %d\n",
+      label, $1, field("WorkingSet") / 1048576, field("PrivateBytes") / 1048576, field("Committed") / 1048576,
+      field("Handles"), field("TempFiles")
   }
   # No "-0.0": a slope that rounds to zero prints as "+0.0".
   function unsigned(v) { return (v > -0.05 && v < 0.05) ? 0 : v }
@@ -157,14 +163,15 @@ awk '
   }
   function drift(first, last) {
     if (last - first < 1) return
-    printf "drift per hour (minutes %d to %d): working set %+.1f MiB, private bytes %+.1f MiB, handles %+.1f\n",
-      first, last, slope(ws, first, last), slope(pb, first, last), slope(h, first, last)
+    printf "drift per hour (minutes %d to %d): working set %+.1f MiB, private bytes %+.1f MiB, committed by the Windows side %+.1f MiB, handles %+.1f\n",
+      first, last, slope(ws, first, last), slope(pb, first, last), slope(cm, first, last), slope(h, first, last)
   }
   $1 == "end" { left = $0; sub(/^end TempFilesLeft=/, "", left); next }
   {
     if (NR == 1) show("first")
     last = $0; m = $1; count = m
     ws[m] = field("WorkingSet") / 1048576; pb[m] = field("PrivateBytes") / 1048576; h[m] = field("Handles")
+    cm[m] = field("Committed") / 1048576
     if (m >= 2 && (m - 1) in ws && ws[m] - ws[m - 1] > 1)
       rises = rises (rises == "" ? "" : ", ") sprintf("minute %d (%+.1f MiB)", m, ws[m] - ws[m - 1])
   }
