@@ -18,6 +18,7 @@
 
 #include "command_line.h"
 #include "photo_preparing.h"
+#include "show_writer.h"
 
 namespace {
 
@@ -248,15 +249,6 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 void RemoveFolder(const std::string& folder)
 {
     if (DIR* dir = opendir(folder.c_str())) {
@@ -338,9 +330,10 @@ int Prepare(Settings& s)
                     char name[32];
                     std::snprintf(name, sizeof name, "/%06zu.tmp", i);
                     outcome.Staged = staging + name;
-                    if (!WriteFile(outcome.Staged, outcome.Prepared.Jpeg)) {
+                    std::string writeError;
+                    if (!WriteFileSafely(outcome.Staged, outcome.Prepared.Jpeg, false, &writeError)) {
                         writeFailed = stop = true;
-                        progress.Line(std::string(kTool) + ": cannot write into " + staging);
+                        progress.Line(std::string(kTool) + ": cannot write into " + staging + ": " + writeError);
                     }
                     outcome.Prepared.Jpeg = std::vector<uint8_t>();
                     outcome.Key = s.OrderTaken ? TakenKey(outcome.Prepared.TakenAt, photo.Path) : 0;
