@@ -35,11 +35,13 @@ public:
     // cannot be made); consumes the picture.
     virtual void PrepareTextureImage(PictureSlot& slot) = 0;
     virtual void DisableAlphaTest() = 0;
-    // With the context current: a new texture object holding the slot's texels, with the scene's
-    // texture parameters (clamped, nearest); its name goes to the slot (0 when it could not be
-    // made) and the texture bitmap is deleted. The texture bound before stays bound.
+    // With the context current: a texture object holding the slot's texels, with the scene's
+    // texture parameters (clamped, nearest), new or one given up earlier with an image of the same
+    // side; its name goes to the slot (0 when it could not be made) and the texture bitmap is
+    // deleted. The texture bound before stays bound.
     virtual void UploadTexture(PictureSlot& slot) = 0;
-    // With the context current: deletes a texture object.
+    // With the context current: gives up a texture object (the platform may keep it for a later
+    // image of its side, and deletes it with the context at the latest).
     virtual void DeleteTexture(uint32_t name) = 0;
 
     // The book's next spread: starts preparing the pictures at offsets[k] (0: none) for spread

@@ -181,30 +181,76 @@ void Win32ScenePlatform::DisableAlphaTest()
     glDisable(GL_ALPHA_TEST);
 }
 
+namespace {
+
+// A spare texture object of `side` taken out of the window's spares; 0 when there is none.
+GLuint TakeSpareTexture(SceneWindowState& state, int32_t side)
+{
+    for (int i = 0; i < state.SpareCount; ++i) {
+        if (state.Spares[i].Side == side) {
+            const GLuint name = state.Spares[i].Name;
+            state.Spares[i] = state.Spares[--state.SpareCount];
+            return name;
+        }
+    }
+    return 0;
+}
+
+// The side of the bound texture's image; 0 when it has none.
+int32_t BoundTextureSide()
+{
+    GLint width = 0;
+    GLint height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    return width == height ? int32_t(width) : 0;
+}
+
+// Errors of earlier calls, so that the next check sees only its own call's.
+void ClearGlErrors()
+{
+    for (int earlier = 0; earlier < 8 && glGetError() != GL_NO_ERROR; ++earlier) {
+    }
+}
+
+}  // namespace
+
 void Win32ScenePlatform::UploadTexture(PictureSlot& slot)
 {
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    GLuint name = 0;
-    glGenTextures(1, &name);
+    ClearGlErrors();
+    // A spare of the same side takes the image in place: its storage is kept, not given back and
+    // taken again with every spread.
+    GLuint name = TakeSpareTexture(state_, slot.TextureSide);
     if (name != 0) {
-        // Texture parameters belong to each texture object; the environment is the context's.
         glBindTexture(GL_TEXTURE_2D, name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        for (int earlier = 0; earlier < 8 && glGetError() != GL_NO_ERROR; ++earlier) {
-        }
-        glTexImage2D(GL_TEXTURE_2D, 0, 4, slot.TextureSide, slot.TextureSide, 0, GL_BGRA_EXT,
-                     GL_UNSIGNED_BYTE, slot.Texels);
-        // An image the implementation could not take (out of memory) leaves no texture.
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, slot.TextureSide, slot.TextureSide, GL_BGRA_EXT,
+                        GL_UNSIGNED_BYTE, slot.Texels);
         if (glGetError() != GL_NO_ERROR) {
             glDeleteTextures(1, &name);
             name = 0;
         }
-        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    } else {
+        glGenTextures(1, &name);
+        if (name != 0) {
+            // Texture parameters belong to each texture object; the environment is the context's.
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            ClearGlErrors();
+            glTexImage2D(GL_TEXTURE_2D, 0, 4, slot.TextureSide, slot.TextureSide, 0, GL_BGRA_EXT,
+                         GL_UNSIGNED_BYTE, slot.Texels);
+            // An image the implementation could not take (out of memory) leaves no texture.
+            if (glGetError() != GL_NO_ERROR) {
+                glDeleteTextures(1, &name);
+                name = 0;
+            }
+        }
     }
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
     slot.TextureName = name;
     // The image lives in the texture object now.
     DeleteTextureBitmap(slot.TextureBitmap);
@@ -214,8 +260,35 @@ void Win32ScenePlatform::UploadTexture(PictureSlot& slot)
 
 void Win32ScenePlatform::DeleteTexture(uint32_t name)
 {
-    const GLuint texture = name;
+    // The book releases the shown spread's textures as it swaps in the next, whose pictures are
+    // uploaded during the following pause: up to a spread's worth of texture objects are kept to
+    // take those images. Deleting them and making new ones instead gives the OpenGL driver's
+    // blocks back to the C library and takes them again each time, which under Wine leaves them
+    // spread over the Unix heap (the soak saw it grow by such blocks over an hour).
+    GLuint texture = name;
+    if (texture == 0)
+        return;
+    if (state_.SpareCount < kSpareTextureCount) {
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        const int32_t side = BoundTextureSide();
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        if (side > 0) {
+            state_.Spares[state_.SpareCount++] = {texture, side};
+            return;
+        }
+    }
     glDeleteTextures(1, &texture);
+}
+
+void DeleteSpareTextures(SceneWindowState& state)
+{
+    for (int i = 0; i < state.SpareCount; ++i) {
+        const GLuint name = state.Spares[i].Name;
+        glDeleteTextures(1, &name);
+    }
+    state.SpareCount = 0;
 }
 
 bool Win32ScenePlatform::StartSpreadPreparation(const int32_t (&offsets)[kSpreadSlots])

@@ -44,6 +44,9 @@ private:
     SceneWindowState& state_;
 };
 
+// With the window's context current: deletes the texture objects DeleteTexture kept as spares.
+void DeleteSpareTextures(SceneWindowState& state);
+
 // Decodes the picture at `jpegOffset` of the scene's show file through its temporary bitmap file
 // into `slot` (picture, texture side within `textureLimit`, offset), small when it is large; the
 // slot gets no picture when either step fails. One decode at a time writes the file, whichever

@@ -154,8 +154,9 @@ void OnDestroy(SceneWindowState& state)
     StopSceneTimers(scene, platform);
     platform.MakeContextCurrent();
     EmptySlots(scene, platform);
+    DeleteSpareTextures(state);
     platform.ReleaseContext();
-    StopSpreadWorker(state);   // none runs now; a worker left without a plan would be stopped here
+    EndSpreadWorker(state);   // idle now: its spread was stopped with the slots
     if (scene.RenderingContext != nullptr)
         wglDeleteContext(static_cast<HGLRC>(scene.RenderingContext));
     scene.RenderingContext = nullptr;

@@ -14,6 +14,14 @@ constexpr UINT kPreparedPictureMessage = WM_APP + 1;
 
 struct SpreadWorker;
 
+// A texture object whose slot was released, kept with its image's side to take the next image of
+// that side in place (see Win32ScenePlatform::DeleteTexture).
+struct SpareTexture {
+    uint32_t Name = 0;
+    int32_t Side = 0;
+};
+constexpr int kSpareTextureCount = kSpreadSlots;
+
 // Everything one scene window holds: the scene's state record and what the window needs while it
 // works on it. Kept in the window's GWLP_USERDATA from creation to WM_NCDESTROY.
 struct SceneWindowState {
@@ -22,7 +30,9 @@ struct SceneWindowState {
     HDC Dc = nullptr;                 // the window's device context while the context is current
     ByteSource* ShowFile = nullptr;   // open from creation until the first pictures are loaded
     uint64_t PictureTableOffset = 0;  // where the show file's picture table starts
-    SpreadWorker* Worker = nullptr;   // the book's next spread while it is prepared
+    SpreadWorker* Worker = nullptr;   // the book's next spread's worker, from the first spread on
+    SpareTexture Spares[kSpareTextureCount];  // released texture objects, Spares[0..SpareCount)
+    int SpareCount = 0;
 };
 
 // The state of a scene window; null before its creation and after its destruction.
