@@ -19,7 +19,9 @@ public:
     // picture when either step fails.
     virtual void LoadScenePicture(int32_t jpegOffset, PictureSlot& slot) = 0;
     // LoadScenePicture(offsets[k], slots[k]) for each k below `count` whose offset is above 0; a
-    // platform with more than one processor may decode several at once.
+    // platform with more than one processor may decode several at once, and a platform may make
+    // each picture its texture image (PrepareTextureImage) as soon as it is decoded, so that few
+    // decoded pictures are held at once. Runs once the rendering context exists.
     virtual void LoadScenePictures(const int32_t* offsets, PictureSlot* slots, int count)
     {
         for (int k = 0; k < count; ++k) {

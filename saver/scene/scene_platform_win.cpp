@@ -92,10 +92,12 @@ void Win32ScenePlatform::LoadScenePicture(int32_t jpegOffset, PictureSlot& slot)
 namespace {
 
 // The pictures a helper thread decodes beside the window thread: every second one, straight into
-// memory, since the temporary file serves one decode at a time.
+// memory, since the temporary file serves one decode at a time; each becomes its texture image at
+// once, so that the thread holds one decoded picture at a time.
 struct HelperDecodes {
     const char* ShowPath;
     int32_t TextureLimit;
+    HPALETTE Palette;   // the helper's own copy of the scene's palette
     const int32_t* Offsets;
     PictureSlot* Slots;
     int Count;
@@ -115,8 +117,11 @@ unsigned __stdcall DecodeEverySecondPicture(void* argument)
 {
     const HelperDecodes& job = *static_cast<const HelperDecodes*>(argument);
     for (int k = 1; k < job.Count; k += 2) {
-        if (job.Offsets[k] > 0)
-            DecodeSceneDirect(job.ShowPath, job.TextureLimit, job.Offsets[k], job.Slots[k]);
+        if (job.Offsets[k] <= 0)
+            continue;
+        DecodeSceneDirect(job.ShowPath, job.TextureLimit, job.Offsets[k], job.Slots[k]);
+        if (job.Slots[k].Picture != nullptr)
+            PrepareSlotTextureImage(nullptr, job.Slots[k], job.TextureLimit, job.Palette);
     }
     return 0;
 }
@@ -133,22 +138,32 @@ int ProcessorCount()
 void Win32ScenePlatform::LoadScenePictures(const int32_t* offsets, PictureSlot* slots, int count)
 {
     const SceneState& scene = state_.Scene;
-    HelperDecodes job = {scene.ShowFilePath, scene.TextureLimit, offsets, slots, count};
+    const HPALETTE scenePalette = static_cast<HPALETTE>(scene.Palette);
+    HelperDecodes job = {scene.ShowFilePath, scene.TextureLimit, nullptr, offsets, slots, count};
     HANDLE helper = nullptr;
     if (count >= 2 && ProcessorCount() >= 2) {
-        helper = reinterpret_cast<HANDLE>(
-            _beginthreadex(nullptr, 0, DecodeEverySecondPicture, &job, 0, nullptr));
+        // The window thread realises the scene's palette; the helper selects a copy of its own.
+        job.Palette = CopyScenePalette(scenePalette);
+        if (scenePalette == nullptr || job.Palette != nullptr) {
+            helper = reinterpret_cast<HANDLE>(
+                _beginthreadex(nullptr, 0, DecodeEverySecondPicture, &job, 0, nullptr));
+        }
     }
     // Without a helper the window thread decodes them all.
     const int step = helper != nullptr ? 2 : 1;
     for (int k = 0; k < count; k += step) {
-        if (offsets[k] > 0)
-            LoadScenePicture(offsets[k], slots[k]);
+        if (offsets[k] <= 0)
+            continue;
+        LoadScenePicture(offsets[k], slots[k]);
+        if (slots[k].Picture != nullptr)
+            PrepareTextureImage(slots[k]);
     }
     if (helper != nullptr) {
         WaitForSingleObject(helper, INFINITE);
         CloseHandle(helper);
     }
+    if (job.Palette != nullptr)
+        DeleteObject(job.Palette);
 }
 
 void Win32ScenePlatform::DeleteTempBitmapFile()

@@ -17,8 +17,9 @@ public:
 
     int32_t ReadPictureTableEntry(uint32_t index) override;
     void LoadScenePicture(int32_t jpegOffset, PictureSlot& slot) override;
-    // With two processors or more a helper thread decodes every second picture straight into
-    // memory while the window thread decodes the others through the temporary file.
+    // Each picture becomes its texture image as soon as it is decoded. With two processors or more
+    // a helper thread decodes every second picture straight into memory while the window thread
+    // decodes the others through the temporary file.
     void LoadScenePictures(const int32_t* offsets, PictureSlot* slots, int count) override;
     void DeleteTempBitmapFile() override;
     void FreeScenePicture(void* picture) override;

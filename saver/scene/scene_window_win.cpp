@@ -45,6 +45,24 @@ void ChooseTempBitmapPath(HWND window, char (&path)[kPathSize])
     FallbackTempBitmapPath(windowsDir, width, path);
 }
 
+// A context that holds smaller textures than the window needs (rare): the first pictures whose
+// texture images were made larger are decoded again for the context's limit.
+void RemakeLargeTextureImages(SceneState& scene, Win32ScenePlatform& platform)
+{
+    for (PictureSlot& slot : scene.Slots) {
+        if (slot.TextureBitmap == nullptr || slot.TextureSide <= scene.TextureLimit)
+            continue;
+        platform.DeleteTextureBitmap(slot.TextureBitmap);
+        slot.TextureBitmap = nullptr;
+        slot.Texels = nullptr;
+        const int32_t jpegOffset = slot.JpegOffset;
+        slot.TextureSide = 0;
+        platform.LoadScenePicture(jpegOffset, slot);
+        if (slot.Picture != nullptr)
+            platform.PrepareTextureImage(slot);
+    }
+}
+
 LRESULT OnCreate(HWND window)
 {
     auto* state = new (std::nothrow) SceneWindowState;
@@ -82,7 +100,14 @@ LRESULT OnCreate(HWND window)
     }  // the title is no longer needed
 
     ChooseTempBitmapPath(window, scene.TempBitmapPath);
-    // No texture is larger than the window needs; the context's own limit is known once it exists.
+
+    // The pixel format and palette first: each first picture becomes its texture image as soon as
+    // it is decoded, so that no decoded picture waits for the others. No texture is larger than
+    // the window needs; the context's own limit is known once it exists.
+    state->Dc = GetDC(window);
+    SetScenePixelFormat(state->Dc);
+    HPALETTE palette = CreateScenePalette(state->Dc);
+    scene.Palette = palette;
     RECT client = {};
     GetClientRect(window, &client);
     scene.TextureLimit = WindowTextureLimit(client.right - client.left, client.bottom - client.top);
@@ -90,10 +115,6 @@ LRESULT OnCreate(HWND window)
     state->ShowFile = nullptr;
     showFile.reset();
 
-    state->Dc = GetDC(window);
-    SetScenePixelFormat(state->Dc);
-    HPALETTE palette = CreateScenePalette(state->Dc);
-    scene.Palette = palette;
     HGLRC context = wglCreateContext(state->Dc);
     scene.RenderingContext = context;
     if (palette != nullptr) {
@@ -103,7 +124,10 @@ LRESULT OnCreate(HWND window)
     wglMakeCurrent(state->Dc, context);
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    scene.TextureLimit = ContextTextureLimit(scene.TextureLimit, maxTextureSize);
+    const int32_t windowLimit = scene.TextureLimit;
+    scene.TextureLimit = ContextTextureLimit(windowLimit, maxTextureSize);
+    if (scene.TextureLimit < windowLimit)
+        RemakeLargeTextureImages(scene, platform);
 
     PrepareSlotTextures(scene, platform, 0, FirstSlotCount(scene));
     platform.BeginListUploads();
