@@ -1,6 +1,95 @@
 #include "bitmap_file.h"
 #include "texture_image_win.h"
 
+#include <memory>
+#include <new>
+
+namespace {
+
+// For each of `to` destination pixels along one axis, the source pixel of `from` that GDI's
+// COLORONCOLOR stretch gives it: the midpoint line from the first pixel centre to the last, as its
+// Bresenham stepping goes. Shrinking, several source pixels fall on one destination pixel;
+// `keepFirst` keeps the first of them (GDI does so for rows), else the last (for columns).
+void MapAxis(int32_t from, int32_t to, bool keepFirst, int32_t* map)
+{
+    const int64_t dx = from;
+    const int64_t dy = to;
+    if (from > to) {
+        int64_t error = 3 * dy - 2 * dx;
+        int32_t d = 0;
+        bool taken = false;
+        for (int32_t s = 0; s < from && d < to; ++s) {
+            if (!keepFirst || !taken)
+                map[d] = s;
+            taken = true;
+            if (error > 0) {
+                ++d;
+                taken = false;
+                error += 2 * dy - 2 * dx;
+            } else {
+                error += 2 * dy;
+            }
+        }
+        for (; d < to; ++d)   // not reached: the line ends on the last pixel
+            map[d] = from - 1;
+    } else {
+        int64_t error = 3 * dx - 2 * dy;
+        int32_t s = 0;
+        for (int32_t d = 0; d < to; ++d) {
+            map[d] = s < from ? s : from - 1;
+            if (error > 0) {
+                ++s;
+                error += 2 * dx - 2 * dy;
+            } else {
+                error += 2 * dx;
+            }
+        }
+    }
+}
+
+// The COLORONCOLOR stretch of a 24-bit picture into the bottom-up 32-bit square, done here rather
+// than by StretchDIBits, which under some GDIs first converts the whole picture to the
+// destination's format (a 24-megapixel photograph took as long to stretch as to decode). False,
+// touching nothing, for any other kind of picture or one whose rows the block does not hold.
+bool StretchColourPicture(const void* picture, int32_t side, uint32_t* texels)
+{
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(picture);
+    if (header->biSize < sizeof(BITMAPINFOHEADER) || header->biBitCount != 24 ||
+        header->biCompression != BI_RGB || header->biWidth <= 0 || header->biHeight == 0 ||
+        side <= 0)
+        return false;
+    const int32_t width = header->biWidth;
+    const bool topDown = header->biHeight < 0;
+    const int32_t rows = topDown ? -header->biHeight : header->biHeight;
+    if (rows <= 0)
+        return false;
+    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+    const size_t offset = PackedBitmapBitsOffset(picture);
+    const size_t block = GlobalSize(const_cast<void*>(picture));
+    if (offset > block || (block - offset) / stride < size_t(rows))
+        return false;
+    std::unique_ptr<int32_t[]> columns(new (std::nothrow) int32_t[size_t(side)]);
+    std::unique_ptr<int32_t[]> lines(new (std::nothrow) int32_t[size_t(side)]);
+    if (!columns || !lines)
+        return false;
+    MapAxis(width, side, false, columns.get());
+    MapAxis(rows, side, true, lines.get());
+    const auto* pixels = static_cast<const BYTE*>(picture) + offset;
+    for (int32_t y = 0; y < side; ++y) {
+        // y counts from the top of the picture; both images may store their rows bottom first.
+        const int32_t line = lines[size_t(y)];
+        const BYTE* source = pixels + size_t(topDown ? line : rows - 1 - line) * stride;
+        uint32_t* target = texels + size_t(side - 1 - y) * size_t(side);
+        for (int32_t x = 0; x < side; ++x) {
+            const BYTE* p = source + size_t(columns[size_t(x)]) * 3;
+            target[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int PrepareTextureImage(HWND window, ScenePicture* picture, int32_t side, HBITMAP* bitmap,
                         void** texels, HPALETTE scenePalette)
 {
@@ -40,7 +129,7 @@ int PrepareTextureImage(HWND window, ScenePicture* picture, int32_t side, HBITMA
         RealizePalette(memoryDc);
     }
     SetStretchBltMode(memoryDc, COLORONCOLOR);
-    if (*bitmap) {
+    if (*bitmap && !StretchColourPicture(*picture, side, static_cast<uint32_t*>(bits))) {
         const auto* pixels = static_cast<const BYTE*>(*picture) + PackedBitmapBitsOffset(*picture);
         // The source rectangle is given upright whichever way the rows are stored: a top-down
         // picture's signed height would mirror it or have it refused.

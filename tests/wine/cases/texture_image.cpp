@@ -138,3 +138,98 @@ KV_CASE(a_second_preparation_replaces_the_first_bitmap)
     CHECK(bitmap == kept && texels == keptTexels);
     DeleteObject(bitmap);
 }
+
+namespace {
+
+// A 24-bit packed picture in global memory, as the loader makes one, whose every pixel differs
+// from its neighbours: a texel taken from the wrong row or column shows.
+ScenePicture MakeNumberedPicture(int32_t width, int32_t rows, bool topDown)
+{
+    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+    auto* block = static_cast<BYTE*>(
+        GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + stride * size_t(rows)));
+    REQUIRE(block != nullptr);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block);
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = width;
+    header->biHeight = topDown ? -rows : rows;
+    header->biPlanes = 1;
+    header->biBitCount = 24;
+    header->biCompression = BI_RGB;
+    BYTE* bits = block + sizeof(BITMAPINFOHEADER);
+    for (int32_t y = 0; y < rows; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            BYTE* p = bits + size_t(y) * stride + size_t(x) * 3;
+            p[0] = BYTE(x);
+            p[1] = BYTE(y);
+            p[2] = BYTE(x >> 8 | (y >> 8) << 4);
+        }
+    }
+    return block;
+}
+
+}  // namespace
+
+KV_CASE(texture_images_take_the_texels_a_coloroncolor_stretch_takes)
+{
+    // The texture image is stretched without GDI for speed; each texel must come from the same
+    // source pixel as StretchDIBits with COLORONCOLOR gives it: shrinking and stretching each axis,
+    // equal sizes, rows with padding, and both row orders.
+    struct Shape {
+        int32_t Width, Rows, Side;
+        bool TopDown;
+    };
+    for (const Shape shape : {Shape{375, 250, 128, false}, Shape{3750, 2500, 2048, false},
+                              Shape{1000, 37, 64, false}, Shape{37, 1000, 64, false},
+                              Shape{64, 64, 64, false}, Shape{5, 3, 8, false}, Shape{1, 1, 4, false},
+                              Shape{13, 7, 16, true}, Shape{401, 299, 256, true},
+                              Shape{255, 257, 256, false}}) {
+        KV_INFO(std::to_string(shape.Width) + " x " + std::to_string(shape.Rows) + " to " +
+                std::to_string(shape.Side) + (shape.TopDown ? ", top-down" : ""));
+        ScenePicture picture = MakeNumberedPicture(shape.Width, shape.Rows, shape.TopDown);
+        BITMAPINFOHEADER square = {};
+        square.biSize = sizeof(square);
+        square.biWidth = shape.Side;
+        square.biHeight = shape.Side;
+        square.biPlanes = 1;
+        square.biBitCount = 32;
+        square.biCompression = BI_RGB;
+        void* expected = nullptr;
+        HBITMAP reference = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&square),
+                                             DIB_RGB_COLORS, &expected, nullptr, 0);
+        REQUIRE(reference != nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ replaced = SelectObject(dc, reference);
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchDIBits(dc, 0, 0, shape.Side, shape.Side, 0, 0, shape.Width, shape.Rows,
+                      static_cast<BYTE*>(picture) + sizeof(BITMAPINFOHEADER),
+                      static_cast<BITMAPINFO*>(picture), DIB_RGB_COLORS, SRCCOPY);
+        GdiFlush();
+        SelectObject(dc, replaced);
+        DeleteDC(dc);
+
+        HBITMAP bitmap = nullptr;
+        void* texels = nullptr;
+        CHECK_EQ(PrepareTextureImage(nullptr, &picture, shape.Side, &bitmap, &texels, nullptr), 1);
+        REQUIRE(bitmap != nullptr && texels != nullptr);
+        int differing = 0;
+        std::string first;
+        for (int y = 0; y < shape.Side; ++y) {
+            for (int x = 0; x < shape.Side; ++x) {
+                const uint32_t got = Texel(texels, shape.Side, x, y);
+                const uint32_t want = Texel(expected, shape.Side, x, y);
+                if (got != want && differing++ == 0) {
+                    std::ostringstream what;
+                    what << "texel (" << x << "," << y << ") is " << std::hex << got << ", expected "
+                         << want;
+                    first = what.str();
+                }
+            }
+        }
+        CHECK_EQ(differing, 0);
+        if (differing != 0)
+            ReportFailure(__FILE__, __LINE__, first);
+        DeleteObject(bitmap);
+        DeleteObject(reference);
+    }
+}
