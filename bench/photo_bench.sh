@@ -15,7 +15,8 @@
 # while the animation runs), the longest message the window thread handled across an end of a pause
 # (and overall; a message posted to the window waits at most that long), the peak working set, and
 # the CPU ratio to glslideshow (CPU seconds per second, its image helpers included, and its peak
-# resident set).
+# resident set); beside it the show's CPU seconds per second of the whole run (after the scene's
+# creation), pauses included, which is glslideshow's own measure.
 #
 # Printed for each show also: the time from the process's start to the first photograph on the X
 # screen (a pixel in the middle half of the screen no longer black; bench/first_picture_probe.cpp),
@@ -133,8 +134,12 @@ echo "glslideshow: $peer_cpu CPU s per s (helpers included); peak resident set $
 for show in book cube; do
     file="$work/$show.txt"
     cpu=$(field cpu_per_animated_second "$file")
-    printf '%s: %s CPU s per animated s, ratio %s to glslideshow; %s of %s ticks delivered (%s);\n' \
-        "$show" "$cpu" "$(awk -v a="$cpu" -v b="$peer_cpu" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
+    # The same CPU time over the whole run, pauses included: glslideshow's own measure.
+    run_cpu=$(awk -v c="$(field cpu_seconds "$file")" -v e="$(field elapsed_ms "$file")" \
+        'BEGIN { printf "%.3f", (e > 0 ? c / (e / 1000) : 0) }')
+    ratio() { awk -v a="$1" -v b="$peer_cpu" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+    printf '%s: %s CPU s per animated s, ratio %s to glslideshow (%s CPU s per s of the run, ratio %s); %s of %s ticks delivered (%s);\n' \
+        "$show" "$cpu" "$(ratio "$cpu")" "$run_cpu" "$(ratio "$run_cpu")" \
         "$(field ticks_delivered "$file")" "$(field ticks_due "$file")" \
         "$(field ticks_delivered_per_due "$file")"
     printf '      window thread busy at most %s ms across %s ends of a pause (%s ms overall); peak working set %s MB; first photograph after %s\n' \
