@@ -48,9 +48,9 @@ void MapAxis(int32_t from, int32_t to, bool keepFirst, int32_t* map)
 }
 
 // The COLORONCOLOR stretch of a 24-bit picture into the bottom-up 32-bit square, done here rather
-// than by StretchDIBits, which under some GDIs first converts the whole picture to the
-// destination's format (a 24-megapixel photograph took as long to stretch as to decode). False,
-// touching nothing, for any other kind of picture or one whose rows the block does not hold.
+// than by StretchDIBits, which took as long under Wine as the picture's decode (300 to 500 ms for a
+// 3750 x 2500 picture into 2048 x 2048). False, touching nothing, for any other kind of picture or
+// one whose rows the block does not hold.
 bool StretchColourPicture(const void* picture, int32_t side, uint32_t* texels)
 {
     const auto* header = static_cast<const BITMAPINFOHEADER*>(picture);
