@@ -240,6 +240,22 @@ void PrepareSlotTextures(SceneState& state, ScenePlatform& platform, int first, 
     }
 }
 
+void RemakeLargeTextureImages(SceneState& state, ScenePlatform& platform)
+{
+    if (state.TextureLimit <= 0)
+        return;   // no limit is known
+    for (PictureSlot& slot : state.Slots) {
+        if (slot.TextureBitmap == nullptr || slot.TextureSide <= state.TextureLimit)
+            continue;
+        platform.DeleteTextureBitmap(slot.TextureBitmap);
+        const int32_t jpegOffset = slot.JpegOffset;
+        slot = PictureSlot();
+        platform.LoadScenePicture(jpegOffset, slot);
+        if (slot.Picture != nullptr)
+            platform.PrepareTextureImage(slot);
+    }
+}
+
 void BuildSceneLists(SceneState& state, ScenePlatform& platform)
 {
     CompileLists(PlanSceneLists(state), state, platform);

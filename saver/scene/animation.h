@@ -28,6 +28,10 @@ int FirstSlotCount(const SceneState& state);
 // and each uploaded into a texture object of its own, with the context current. A slot whose
 // texture image could not be made is left empty.
 void PrepareSlotTextures(SceneState& state, ScenePlatform& platform, int first, int count);
+// Once the context's texture limit is known (state.TextureLimit): the slots whose texture images
+// were made larger than it (the first pictures, made for the window's limit before the context
+// existed) are decoded again and get images within it.
+void RemakeLargeTextureImages(SceneState& state, ScenePlatform& platform);
 // Sets the fourth byte of every texel of the slot's texture image to 255.
 void MakeTexelsOpaque(PictureSlot& slot);
 // Compiles the creation lists (PlanSceneLists) with the context current and uploads enabled.

@@ -45,24 +45,6 @@ void ChooseTempBitmapPath(HWND window, char (&path)[kPathSize])
     FallbackTempBitmapPath(windowsDir, width, path);
 }
 
-// A context that holds smaller textures than the window needs (rare): the first pictures whose
-// texture images were made larger are decoded again for the context's limit.
-void RemakeLargeTextureImages(SceneState& scene, Win32ScenePlatform& platform)
-{
-    for (PictureSlot& slot : scene.Slots) {
-        if (slot.TextureBitmap == nullptr || slot.TextureSide <= scene.TextureLimit)
-            continue;
-        platform.DeleteTextureBitmap(slot.TextureBitmap);
-        slot.TextureBitmap = nullptr;
-        slot.Texels = nullptr;
-        const int32_t jpegOffset = slot.JpegOffset;
-        slot.TextureSide = 0;
-        platform.LoadScenePicture(jpegOffset, slot);
-        if (slot.Picture != nullptr)
-            platform.PrepareTextureImage(slot);
-    }
-}
-
 LRESULT OnCreate(HWND window)
 {
     auto* state = new (std::nothrow) SceneWindowState;

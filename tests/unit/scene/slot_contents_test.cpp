@@ -377,3 +377,63 @@ TEST(SlotTextures, EachPictureBecomesAnOpaqueTextureObjectAndIsFreed)
 }
 
 }  // namespace
+
+// A context whose texture limit is below the window's: the first pictures' texture images, made
+// before the context existed, are made again within it; images already within it stay, and a
+// picture that no longer decodes leaves its slot empty. Nothing is leaked on the way.
+TEST(FirstTextureImages, ThoseLargerThanTheContextsLimitAreDecodedAgain)
+{
+    FakeScenePlatform platform;
+    platform.Table = PictureTableOf(6);
+    platform.Side = 8;
+    ShowHeader header;
+    header.FaceCount = 6;
+    header.PictureCount = 6;
+    header.KeepOrder = 1;
+    SceneState state;
+    ResetAnimation(state, 1);
+    ApplyShowHeader(state, header);
+    BuildPictureOrder(state, platform);
+    LoadFirstPictures(state, platform);
+    // The window's platform makes each image as soon as its picture is decoded.
+    for (PictureSlot& slot : state.Slots) {
+        if (slot.Picture != nullptr)
+            platform.PrepareTextureImage(slot);
+    }
+    ASSERT_EQ(platform.LiveBitmaps, 6);
+    state.Slots[2].TextureSide = 4;   // one image already within the limit
+    void* kept = state.Slots[2].TextureBitmap;
+
+    platform.Decoded.clear();
+    platform.Side = 4;                 // what a decode for the context's limit gives
+    platform.Undecodable.insert(500);  // slot 4's picture fails this time
+    state.TextureLimit = 4;
+    RemakeLargeTextureImages(state, platform);
+
+    EXPECT_EQ(platform.Decoded, (std::vector<int32_t>{100, 200, 400, 500, 600}));
+    EXPECT_EQ(state.Slots[2].TextureBitmap, kept);
+    for (int k : {0, 1, 3, 5}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(state.Slots[k].TextureSide, 4);
+        EXPECT_EQ(state.Slots[k].JpegOffset, 100 * (k + 1));
+        EXPECT_NE(state.Slots[k].TextureBitmap, nullptr);
+    }
+    EXPECT_EQ(state.Slots[4].TextureBitmap, nullptr);
+    EXPECT_EQ(state.Slots[4].Picture, nullptr);
+    EXPECT_EQ(platform.LiveBitmaps, 5);
+    EXPECT_EQ(platform.LivePictures, 0);
+
+    // No limit known: nothing is made again.
+    platform.Decoded.clear();
+    state.TextureLimit = 0;
+    RemakeLargeTextureImages(state, platform);
+    EXPECT_TRUE(platform.Decoded.empty());
+
+    platform.MakeContextCurrent();
+    PrepareSlotTextures(state, platform, 0, FirstSlotCount(state));
+    platform.ReleaseContext();
+    EXPECT_EQ(platform.LiveBitmaps, 0);
+    EXPECT_EQ(platform.Textures.size(), 5u);
+    DestroyScene(state, platform);
+    EXPECT_TRUE(platform.Faults.empty());
+}
