@@ -13,7 +13,7 @@ set(KELVANE_WIN32_CASES
   "host_password:wrong_password_keeps_the_saver_and_a_right_one_ends_it"
   "jukebox:an_mp3_song_plays_through_the_forced_mpegvideo_device_and_repeats"
   "settings:the_exported_dialog_shows_the_show_of_the_module_that_holds_it"
-  "texture_image:quadrants_land_where_they_belong"
+  "texture_image:quadrants_land_where_they_belong,texture_images_take_the_texels_a_coloroncolor_stretch_takes"
 )
 foreach(entry ${KELVANE_WIN32_CASES})
   string(FIND "${entry}" ":" colon)
