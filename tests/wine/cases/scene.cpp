@@ -594,12 +594,11 @@ KV_CASE(destroying_the_window_releases_everything)
         const long windowsBefore = FieldNumber(result.Output, "windows_before");
         REQUIRE(windowsBefore > 0);
         CHECK_EQ(FieldNumber(result.Output, "windows_after"), windowsBefore);
-        // The committed memory of the second half of the cycles, once the heaps have grown to
-        // what the scenes need: one leaked creation holds at least 192 KiB of textures, so ten
-        // grow it by 1.9 MiB; what a worker leaves behind (a half-size picture and its texture
-        // image) is 7 MiB. A run of large pictures whose decoding is cancelled at any row grows
-        // the heaps by up to about 12 MiB over its first 20 cycles and then stays flat (150
-        // cycles measured); the small pictures' runs by up to 5 MiB over their first cycles.
+        // The Windows side's committed memory over the second half of the cycles, once the heaps
+        // have grown to what the scenes need: one leaked creation holds at least 192 KiB of
+        // pictures and images, so ten grow it by 1.9 MiB; what a worker leaves behind (a
+        // half-size picture and its texture image) is 7 MiB. Without a leak it does not move
+        // (a picture leaked at each texture image grew it by 12 to 193 MB per half).
         const long half = FieldNumber(result.Output, "committed_half");
         const long after = FieldNumber(result.Output, "committed_after");
         REQUIRE(half > 0 && after > 0);
