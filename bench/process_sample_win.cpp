@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "committed_memory_win.h"
+
 namespace {
 
 // SYSTEM_HANDLE_INFORMATION (class 16) of NtQuerySystemInformation.
@@ -76,34 +78,6 @@ DWORD CountListedHandles(DWORD pid)
     return 0;
 }
 
-struct Region {
-    unsigned long long Base;
-    unsigned long long Size;
-};
-
-// The committed private memory of the process, and its regions of at least 1 MiB.
-unsigned long long SumCommitted(HANDLE process, std::vector<Region>& large)
-{
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    auto* address = static_cast<unsigned char*>(system.lpMinimumApplicationAddress);
-    auto* const end = static_cast<unsigned char*>(system.lpMaximumApplicationAddress);
-    unsigned long long committed = 0;
-    MEMORY_BASIC_INFORMATION info;
-    while (address < end && VirtualQueryEx(process, address, &info, sizeof info) == sizeof info) {
-        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) {
-            committed += info.RegionSize;
-            if (info.RegionSize >= (1u << 20))
-                large.push_back({reinterpret_cast<unsigned long long>(info.BaseAddress), info.RegionSize});
-        }
-        auto* next = static_cast<unsigned char*>(info.BaseAddress) + info.RegionSize;
-        if (next <= address)
-            break;
-        address = next;
-    }
-    return committed;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -125,8 +99,8 @@ int main(int argc, char** argv)
     const bool read = GetProcessMemoryInfo(process, &memory, sizeof memory) != FALSE;
     if (!GetProcessHandleCount(process, &handles))
         handles = 0;
-    std::vector<Region> large;
-    const unsigned long long committed = read ? SumCommitted(process, large) : 0;
+    std::vector<CommittedRegion> large;
+    const unsigned long long committed = read ? SumCommitted(process, &large) : 0;
     CloseHandle(process);
     if (!read)
         return 1;
@@ -137,7 +111,7 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(memory.PagefileUsage), static_cast<unsigned long>(handles),
                 static_cast<unsigned long>(pid), committed);
     if (listRegions) {
-        for (const Region& region : large)
+        for (const CommittedRegion& region : large)
             std::printf("Region %llx %llu\n", region.Base, region.Size);
     }
     return 0;

@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "bitmap_loader_win.h"
+#include "committed_memory_win.h"
 #include "data_folder_win.h"
 #include "scene_platform_win.h"
 #include "scene_window_win.h"
@@ -365,27 +366,10 @@ double ProcessCpuSeconds()
     return seconds(kernel) + seconds(user);
 }
 
-// The private memory the Windows side of the process has committed: heaps, global memory,
-// VirtualAlloc, DIB sections. Not PagefileUsage: under Wine that is the Unix process's resident
-// anonymous memory, which also holds what the Unix C library keeps of the OpenGL driver's and
-// Wine's own freed blocks, and moves by several MiB whatever the saver releases.
+// The Windows side's committed memory, not PagefileUsage (see committed_memory_win.h).
 size_t CommittedBytes()
 {
-    SYSTEM_INFO system = {};
-    GetSystemInfo(&system);
-    auto* address = static_cast<unsigned char*>(system.lpMinimumApplicationAddress);
-    auto* const end = static_cast<unsigned char*>(system.lpMaximumApplicationAddress);
-    size_t committed = 0;
-    MEMORY_BASIC_INFORMATION info = {};
-    while (address < end && VirtualQuery(address, &info, sizeof(info)) == sizeof(info)) {
-        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE)
-            committed += info.RegionSize;
-        auto* next = static_cast<unsigned char*>(info.BaseAddress) + info.RegionSize;
-        if (next <= address)
-            break;
-        address = next;
-    }
-    return committed;
+    return size_t(SumCommitted(GetCurrentProcess()));
 }
 
 // The GDI objects the process holds, counted in the handle table the system shares with the
