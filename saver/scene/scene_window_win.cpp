@@ -106,10 +106,8 @@ LRESULT OnCreate(HWND window)
     wglMakeCurrent(state->Dc, context);
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    const int32_t windowLimit = scene.TextureLimit;
-    scene.TextureLimit = ContextTextureLimit(windowLimit, maxTextureSize);
-    if (scene.TextureLimit < windowLimit)
-        RemakeLargeTextureImages(scene, platform);
+    scene.TextureLimit = ContextTextureLimit(scene.TextureLimit, maxTextureSize);
+    RemakeLargeTextureImages(scene, platform);
 
     PrepareSlotTextures(scene, platform, 0, FirstSlotCount(scene));
     platform.BeginListUploads();
