@@ -92,8 +92,18 @@ base=$wine_dir/base
   stamp=$base/.kelvane-booted-3${KELVANE_WINE32_MISSING:+-64only}
   if [ ! -f "$stamp" ]; then
     say "booting a Wine prefix in $base (once)"
-    rm -rf "$base"
-    WINEPREFIX=$base "$WINE" wineboot -i >/dev/null 2>&1
+    # Seen once on a fresh machine: the first boot ended with 53 (a program of the boot failed to
+    # start) and the same boot passed when run again. The boot is Wine's, not ours: a second try
+    # in a clean folder, said on standard error; two failures end the session.
+    for attempt in 1 2; do
+      rm -rf "$base"
+      WINEPREFIX=$base "$WINE" wineboot -i >"$wine_dir/boot.log" 2>&1 && break
+      boot_rc=$?
+      WINEPREFIX=$base "$WINESERVER" -k 2>/dev/null || true
+      say "the prefix's boot failed with $boot_rc: $(tail -n 3 "$wine_dir/boot.log" | tr '\n' ' ')"
+      [ "$attempt" = 1 ] || exit 1
+      say "booting it again"
+    done
     # No window manager: unmanaged windows hide and close without a 2 s delay.
     WINEPREFIX=$base "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     # A program that faults is ended with its backtrace on standard error; the crash dialog would
