@@ -2,16 +2,14 @@
 # so that one ctest runs everything: label "unit" for the native tests, "wine" for these. Each runs
 # the win64 test driver through scripts/wine-run.sh, which uses the Wine session that the test
 # command started, or starts one of its own.
-set(KELVANE_WIN64_DIR "${CMAKE_SOURCE_DIR}/build/win64" CACHE PATH "The win64 build whose test driver the Wine tests run")
-#
+
 # The groups share one display and one prefix, so they run one at a time (the lock "display").
 # Groups whose cases count animation ticks or time what the saver does run alone (RUN_SERIAL): a
 # fuzz harness or a sanitized unit test on the other core would slow the saver's messages enough
 # to fail them at random. The rest may share the machine with the unit and fuzz tests.
 set(KELVANE_TIMED_WINE_GROUPS scene screen host_scene host_close host_password hostile_shows jukebox)
-file(GLOB KELVANE_WINE_GROUPS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/cases/*.cpp)
-foreach(group_file ${KELVANE_WINE_GROUPS})
-  get_filename_component(group ${group_file} NAME_WE)
+include(${CMAKE_CURRENT_LIST_DIR}/groups.cmake)
+foreach(group ${KELVANE_WINE_GROUPS})
   add_test(NAME wine.${group}
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${KELVANE_WIN64_DIR}/kvdriver.exe ${group})
   set_tests_properties(wine.${group} PROPERTIES LABELS wine TIMEOUT 600 RESOURCE_LOCK display)
@@ -26,23 +24,24 @@ foreach(build win64:x86-64 win32:i386)
   string(REPLACE ":" ";" parts ${build})
   list(GET parts 0 name)
   list(GET parts 1 arch)
+  string(TOUPPER ${name} upper)
+  set(dir ${KELVANE_${upper}_DIR})
   add_test(NAME static.${name}_imports
-           COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-imports.sh ${CMAKE_SOURCE_DIR}/build/${name} ${arch})
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-imports.sh ${dir} ${arch})
   set_tests_properties(static.${name}_imports PROPERTIES LABELS static)
   add_test(NAME static.${name}_exports
-           COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-exports.sh ${CMAKE_SOURCE_DIR}/build/${name} ${arch})
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-exports.sh ${dir} ${arch})
   set_tests_properties(static.${name}_exports PROPERTIES LABELS static)
   # What Windows reads before it starts them (elevation, DPI awareness) and shows in their
   # properties (version), which Wine cannot show.
   add_test(NAME static.${name}_resources
-           COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-resources.py ${CMAKE_SOURCE_DIR}/build/${name}/uninstall.exe
-                   uninstaller ${CMAKE_SOURCE_DIR}/build/${name}/kelvane.scr saver)
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-resources.py ${dir}/uninstall.exe
+                   uninstaller ${dir}/kelvane.scr saver)
   set_tests_properties(static.${name}_resources PROPERTIES LABELS static)
 endforeach()
 
 # The setup programs that wine.setup installs, made in the test run by this build's kvpack from the
 # win64 saver (and the shipped win32 one, checked statically).
-set(KELVANE_WIN32_DIR "${CMAKE_SOURCE_DIR}/build/win32" CACHE PATH "The win32 build that the 32-bit setup program packs")
 set(KELVANE_SETUP_PROGRAMS "${CMAKE_BINARY_DIR}/setup_programs")
 add_test(NAME static.setup_programs
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/make_setup_programs.sh $<TARGET_FILE_DIR:kvpack>
