@@ -5,6 +5,8 @@
 set -eu
 runs=${1:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/results.sh"
+results_begin "convert_bench.sh"
 build="$root/build/native-release"
 
 command -v djpeg >/dev/null || { echo "convert_bench: djpeg not found (libjpeg-turbo-progs)" >&2; exit 1; }
@@ -48,3 +50,4 @@ awk -v ours="$ours" -v theirs="$djpeg_ms" -v startup="$startup_ms" 'BEGIN {
     printf "ratio (ours / djpeg):                %.2f\n", ours / theirs
     printf "ratio without djpeg start-up:        %.2f\n", ours / (theirs - startup)
 }'
+results_end

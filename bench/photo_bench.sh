@@ -36,6 +36,8 @@ fi
 seconds=${1:-30}
 case "$seconds" in '' | *[!0-9]*) echo "photo_bench: SECONDS must be a whole number" >&2; exit 2 ;; esac
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/results.sh"
+results_begin "photo_bench.sh$([ "$big" = 1 ] && echo " --big-screen")"
 native="$root/build/native-release"
 win64="$root/build/win64"
 photos="$root/build/photo-bench"
@@ -152,3 +154,4 @@ card="$work/card.txt"
 case "$(field slots_filled "$card")" in 1*) shown="shown" ;; *) shown="NOT shown" ;; esac
 printf 'card with a 12000 x 9000 photograph: %s; peak working set %s MB\n' \
     "$shown" "$(field peak_working_set_mb "$card")"
+results_end

@@ -19,6 +19,8 @@
 set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/results.sh"
+results_begin "prepare_bench.sh"
 native="$root/build/native-release"
 work="$root/build/prepare-bench"
 backgrounds=/usr/share/backgrounds/mate/nature
@@ -98,3 +100,4 @@ line "kvprepare + kvshow, --fit stretch:" "$stretch_wall" "$stretch_cpu" "$stret
 printf '%-34s %7.2f s, CPU %7.2f s, peak %s MB a process\n' "ImageMagick convert (per file):" \
     "$magick_wall" "$magick_cpu" "$(mb "$magick_kb")"
 echo "($summary)"
+results_end

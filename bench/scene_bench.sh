@@ -9,6 +9,8 @@
 set -eu
 seconds=${1:-30}
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/results.sh"
+results_begin "scene_bench.sh"
 native="$root/build/native-release"
 win64="$root/build/win64"
 
@@ -52,3 +54,4 @@ for show in book cube; do
         "$(field ticks_due "$file")" "$(field ticks_delivered_per_due "$file")" \
         "$(field paused_ms "$file")"
 done
+results_end

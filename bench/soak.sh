@@ -97,6 +97,8 @@ fi
 
 # ---- outside: options, setup, build, the show ---------------------------------------------------
 minutes=${1:-60}
+. "$root/bench/results.sh"
+results_begin "soak.sh"
 [[ "$minutes" =~ ^[1-9][0-9]*$ ]] || fail "MINUTES must be a whole number of at least 1"
 cd "$root"
 say "setup"
@@ -187,3 +189,4 @@ awk '
     printf "working set rises of more than 1 MiB from one minute to the next: %s\n", (rises == "" ? "none" : rises)
     printf "temporary files left after the saver ended: %s\n", (left == "" ? "none" : left)
   }' "$samples"
+results_end
