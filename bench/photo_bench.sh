@@ -149,9 +149,10 @@ for show in book cube; do
         "$(field longest_unanswered_ms "$file")" "$(field peak_working_set_mb "$file")" \
         "$(first "$work/$show.first")"
 done
-[ "$big" = 1 ] && exit 0
-card="$work/card.txt"
-case "$(field slots_filled "$card")" in 1*) shown="shown" ;; *) shown="NOT shown" ;; esac
-printf 'card with a 12000 x 9000 photograph: %s; peak working set %s MB\n' \
-    "$shown" "$(field peak_working_set_mb "$card")"
+if [ "$big" = 0 ]; then
+    card="$work/card.txt"
+    case "$(field slots_filled "$card")" in 1*) shown="shown" ;; *) shown="NOT shown" ;; esac
+    printf 'card with a 12000 x 9000 photograph: %s; peak working set %s MB\n' \
+        "$shown" "$(field peak_working_set_mb "$card")"
+fi
 results_end
