@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "install_log.h"
+#include "limits_and_keys.h"
 #include "self_delete_win.h"
 
 namespace {
@@ -17,7 +18,7 @@ const char* const kUninstallEntryValues[] = {
     "DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
     "Publisher",   "VersionMajor",    "VersionMinor",
 };
-const char* const kSettingsValues[] = {"Sound", "Duration", "Resize"};
+const char* const kSettingsValues[] = {kSoundValueName, "Duration", "Resize"};
 
 bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
 
