@@ -63,7 +63,7 @@ void DecodeScenePicture(const char* showPath, const char* tempPath, int32_t text
     if (!isCancelled()) {
         DecodeLock& lock = TempFileDecodeLock();
         lock.Enter();
-        if (!isCancelled() && ConvertShowPicture(showPath, tempPath, jpegOffset, decoding) == 1 &&
+        if (!isCancelled() && ConvertShowPicture(showPath, tempPath, jpegOffset, decoding) &&
             !isCancelled())
             picture = LoadBitmapFile(tempPath);
         lock.Leave();
