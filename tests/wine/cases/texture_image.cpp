@@ -35,7 +35,7 @@ ScenePicture LoadShowPicture(const TestPictureSpec& spec, int32_t limit, int32_t
     decoding.TextureLimit = limit;
     REQUIRE(ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), offset, decoding));
     *side = decoding.TextureSide;
-    return LoadBitmapFile(bitmapPath.c_str());
+    return GlobalPictureFromFile(bitmapPath.c_str());
 }
 
 // Texel (x, y) of a bottom-up square image as 0x00RRGGBB, y counted from the top of the picture.
