@@ -33,9 +33,11 @@ struct ShowHeader {
 };
 
 // The thirteen one-byte fields that follow PictureCount in the file, in their order there, with
-// their names: the reader, the show writer and the inspector all walk this one list.
+// their names and the show tool's option that sets each: the reader, the show writer, the show tool
+// and the inspector all walk this one list.
 struct ShowHeaderByteField {
-    const char* Name;
+    const char* Name;      // as the inspector prints it
+    const char* Option;    // kvshow's option, which takes the value as a signed byte
     int8_t ShowHeader::*Member;
 };
 constexpr size_t kShowHeaderByteFieldCount = 13;
