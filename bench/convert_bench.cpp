@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     HeapPictureMemory memory;
     const auto start = std::chrono::steady_clock::now();
     for (int run = 0; run < runs; ++run) {
-        void* block = ConvertShowPicture(picture.c_str(), bitmap.c_str(), 0) == 1
+        void* block = ConvertShowPicture(picture.c_str(), bitmap.c_str(), 0)
                           ? LoadBitmapFile(bitmap.c_str(), memory)
                           : nullptr;
         if (!block) {

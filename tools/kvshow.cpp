@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "show_file.h"
 #include "show_writer.h"
 
 namespace {
@@ -37,21 +38,6 @@ const char kUsage[] =
     "  --truncate N       cut the file after N bytes\n"
     "Output:\n"
     "  --force            replace an existing OUT\n";
-
-struct HeaderOption {
-    const char* Name;
-    int8_t ShowHeader::*Field;
-};
-
-const HeaderOption kHeaderOptions[] = {
-    {"--faces", &ShowHeader::FaceCount},       {"--orbit-copies", &ShowHeader::OrbitCopies},
-    {"--distance", &ShowHeader::DistanceIndex}, {"--orbit-main", &ShowHeader::OrbitMain},
-    {"--orbit-step", &ShowHeader::OrbitStep},  {"--spin-x", &ShowHeader::SpinStepX},
-    {"--spin-y", &ShowHeader::SpinStepY},      {"--spin-z", &ShowHeader::SpinStepZ},
-    {"--slow", &ShowHeader::SlowTicks},        {"--keep-order", &ShowHeader::KeepOrder},
-    {"--tilt", &ShowHeader::BookTilt},         {"--pause", &ShowHeader::PauseSeconds},
-    {"--turn-step", &ShowHeader::TurnStep},    {"--cover-first", &ShowHeader::CoverFirst},
-};
 
 enum class EntryKind { Picture, Share, Raw };
 
@@ -132,17 +118,28 @@ bool SetOnce(bool* given, const char* what, std::string* error)
     return true;
 }
 
+// The header byte that option `name` sets: FaceCount, or one of the one-byte fields behind
+// PictureCount; null for any other option.
+int8_t* HeaderByteOption(const std::string& name, ShowHeader& header)
+{
+    if (name == "--faces")
+        return &header.FaceCount;
+    for (const ShowHeaderByteField& field : kShowHeaderByteFields) {
+        if (name == field.Option)
+            return &(header.*field.Member);
+    }
+    return nullptr;
+}
+
 bool ParseOption(Arguments& args, Settings* settings, std::string* error)
 {
     const std::string& name = args.Name();
     ShowSpec& spec = settings->Spec;
     int64_t number = 0;
-    for (const HeaderOption& option : kHeaderOptions) {
-        if (name != option.Name)
-            continue;
+    if (int8_t* const field = HeaderByteOption(name, spec.Header)) {
         if (!args.TakeInteger(INT8_MIN, INT8_MAX, &number, error))
             return false;
-        spec.Header.*option.Field = int8_t(number);
+        *field = int8_t(number);
         return true;
     }
     if (name == "--help")

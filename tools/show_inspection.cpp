@@ -83,7 +83,7 @@ std::string DecodePicture(const std::string& showPath, int32_t offset, std::stri
         return std::string();
     std::fclose(bitmap);
     std::string result = "undecodable";
-    if (ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), offset) == 1) {
+    if (ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), offset)) {
         FileSource file(bitmapPath.c_str());
         uint8_t header[26];
         if (file.Read(header, sizeof header) == sizeof header && header[0] == 'B' &&

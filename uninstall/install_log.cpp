@@ -35,14 +35,14 @@ int ReadLogLine(LogReader& log, char* buffer, size_t size)
     return int(i);
 }
 
-bool DeriveProgramName(const char* line, LeadBytePredicate isLeadByte, char* name, size_t nameSize)
+bool DeriveProgramName(const char* line, CharStepFunction step, char* name, size_t nameSize)
 {
     if (!line || !name || nameSize == 0)
         return false;
-    const long dot = FindLastChar(line, std::strlen(line), '.', isLeadByte);
+    const long dot = FindLastChar(line, std::strlen(line), '.', step);
     if (dot < 0)
         return false;
-    const long slash = FindLastChar(line, size_t(dot), '\\', isLeadByte);
+    const long slash = FindLastChar(line, size_t(dot), '\\', step);
     if (slash < 0)
         return false;
     const size_t length = size_t(dot - slash - 1);
@@ -53,12 +53,12 @@ bool DeriveProgramName(const char* line, LeadBytePredicate isLeadByte, char* nam
     return true;
 }
 
-bool MakeLogPath(const char* exePath, LeadBytePredicate isLeadByte, char* logPath, size_t size)
+bool MakeLogPath(const char* exePath, CharStepFunction step, char* logPath, size_t size)
 {
     static const char kLogName[] = "\\INSTALL.LOG";
     if (!exePath || !logPath || size == 0)
         return false;
-    const long slash = FindLastChar(exePath, std::strlen(exePath), '\\', isLeadByte);
+    const long slash = FindLastChar(exePath, std::strlen(exePath), '\\', step);
     if (slash < 0 || size_t(slash) + sizeof(kLogName) > size)
         return false;
     std::memcpy(logPath, exePath, size_t(slash));

@@ -21,8 +21,8 @@ int ReadLogLine(LogReader& log, char* buffer, size_t size);
 // The program's name from the log's first line: the text between the last '\' and the last '.'
 // (C:\Saver Files\Sunset Beach.scr gives "Sunset Beach"). False when the line has no '.', no '\'
 // before its last '.', the name would be empty, or it does not fit into `nameSize` bytes.
-bool DeriveProgramName(const char* line, LeadBytePredicate isLeadByte, char* name, size_t nameSize);
+bool DeriveProgramName(const char* line, CharStepFunction step, char* name, size_t nameSize);
 
 // The log's path beside the executable: `exePath` with everything from its last '\' on replaced by
 // "\INSTALL.LOG". False when the path has no '\' or the result does not fit.
-bool MakeLogPath(const char* exePath, LeadBytePredicate isLeadByte, char* logPath, size_t size);
+bool MakeLogPath(const char* exePath, CharStepFunction step, char* logPath, size_t size);

@@ -2,28 +2,25 @@
 
 #include <cstring>
 
-long FindLastChar(const char* text, size_t length, char wanted, LeadBytePredicate isLeadByte)
+long FindLastChar(const char* text, size_t length, char wanted, CharStepFunction step)
 {
     long last = -1;
-    size_t i = 0;
-    while (i < length) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (isLeadByte && isLeadByte(byte) && i + 1 < length) {
-            i += 2;  // a double-byte character never matches a single-byte one
-            continue;
-        }
-        if (text[i] == wanted)
-            last = long(i);
-        ++i;
+    const char* const end = text + length;
+    for (const char* p = text; p < end && *p != '\0';) {
+        const char* const next = NextChar(p, step);
+        // A double-byte character never matches a single-byte one.
+        if (next == p + 1 && *p == wanted)
+            last = long(p - text);
+        p = next;
     }
     return last;
 }
 
-bool CopyFolderOfPath(const char* path, LeadBytePredicate isLeadByte, char* out, size_t outSize)
+bool CopyFolderOfPath(const char* path, CharStepFunction step, char* out, size_t outSize)
 {
     if (!path || !out || outSize == 0)
         return false;
-    const long cut = FindLastChar(path, std::strlen(path), '\\', isLeadByte);
+    const long cut = FindLastChar(path, std::strlen(path), '\\', step);
     if (cut < 0 || size_t(cut) >= outSize)
         return false;
     std::memcpy(out, path, size_t(cut));

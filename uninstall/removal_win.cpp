@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "install_log.h"
+#include "limits_and_keys.h"
 #include "self_delete_win.h"
 
 namespace {
@@ -17,9 +18,10 @@ const char* const kUninstallEntryValues[] = {
     "DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
     "Publisher",   "VersionMajor",    "VersionMinor",
 };
-const char* const kSettingsValues[] = {"Sound", "Duration", "Resize"};
+const char* const kSettingsValues[] = {kSoundValueName, "Duration", "Resize"};
 
-bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+// The log and the program's own path are in the ANSI code page.
+const char* StepAnsiChar(const char* text) { return CharNextA(text); }
 
 // The install log through a file handle, one byte per ReadFile.
 struct HandleLogReader : LogReader {
@@ -185,7 +187,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int)
         return RefuseRemoval();
     exePath[exeLength] = '\0';
     char logPath[kPathSize];
-    if (!MakeLogPath(exePath, IsAnsiLeadByte, logPath, sizeof(logPath)))
+    if (!MakeLogPath(exePath, StepAnsiChar, logPath, sizeof(logPath)))
         return RefuseRemoval();
 
     const HANDLE log = OpenLog(logPath);
@@ -198,7 +200,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int)
     // A cut first line or one without a usable name is refused: an empty name would make both key
     // paths name their parent keys.
     char programName[kPathSize];
-    if (firstResult <= 0 || !DeriveProgramName(firstLine, IsAnsiLeadByte, programName, sizeof(programName)))
+    if (firstResult <= 0 || !DeriveProgramName(firstLine, StepAnsiChar, programName, sizeof(programName)))
         return RefuseRemoval();
 
     char text[kTextSize];
@@ -229,7 +231,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int)
     RemoveKey(HKEY_CURRENT_USER, settingsPath, kSettingsValues);
 
     char folder[kPathSize];
-    if (CopyFolderOfPath(exePath, IsAnsiLeadByte, folder, sizeof(folder)) && FolderHasLeftovers(folder)) {
+    if (CopyFolderOfPath(exePath, StepAnsiChar, folder, sizeof(folder)) && FolderHasLeftovers(folder)) {
         wsprintfA(text,
                   "Not all files associated with this program were deleted.  For a list of files that "
                   "were added after installation, look in the directory '%s'.",

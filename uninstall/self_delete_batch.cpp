@@ -9,18 +9,15 @@ namespace {
 
 // A path as a batch file must spell it: the command processor takes "%" as the start of a
 // variable, and "%%" as one "%". The second byte of a double-byte character is stepped over.
-std::string BatchSpelling(const char* path, LeadBytePredicate isLeadByte)
+std::string BatchSpelling(const char* path, CharStepFunction step)
 {
     std::string spelled;
-    for (const char* p = path; *p != '\0'; ++p) {
-        if (isLeadByte && isLeadByte(static_cast<unsigned char>(*p)) && p[1] != '\0') {
-            spelled += *p++;
-            spelled += *p;
-            continue;
-        }
-        if (*p == '%')
+    for (const char* p = path; *p != '\0';) {
+        const char* const next = NextChar(p, step);
+        if (next == p + 1 && *p == '%')
             spelled += '%';
-        spelled += *p;
+        spelled.append(p, next);
+        p = next;
     }
     return spelled;
 }
@@ -30,18 +27,18 @@ std::string BatchSpelling(const char* path, LeadBytePredicate isLeadByte)
 // Both command processors run the batch: the Windows 9x one has no arithmetic, so the tries are
 // counted as two variables that grow by one "x" each (ones and tens) and are compared with ten of
 // them. Both are cleared first, in case the environment brought them along.
-int FormatSelfDeleteBatch(const char* exePath, LeadBytePredicate isLeadByte, char* out, size_t outSize)
+int FormatSelfDeleteBatch(const char* exePath, CharStepFunction step, char* out, size_t outSize)
 {
     if (!exePath || !out || outSize == 0)
         return -1;
     char folder[kPathSize];
-    if (!CopyFolderOfPath(exePath, isLeadByte, folder, sizeof(folder))) {
+    if (!CopyFolderOfPath(exePath, step, folder, sizeof(folder))) {
         out[0] = '\0';
         return -1;
     }
     static_assert(kSelfDeleteTries == 10 * 10, "the batch counts ten times ten tries");
-    const std::string exe = BatchSpelling(exePath, isLeadByte);
-    const std::string dir = BatchSpelling(folder, isLeadByte);
+    const std::string exe = BatchSpelling(exePath, step);
+    const std::string dir = BatchSpelling(folder, step);
     const int length = std::snprintf(out, outSize,
                                      "set KVONES=\r\n"
                                      "set KVTENS=\r\n"

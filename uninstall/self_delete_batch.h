@@ -18,5 +18,5 @@ constexpr int kSelfDeleteTries = 100;
 
 // Writes the batch for `exePath` (already in the command processor's OEM code page) into `out`
 // with a terminator. Returns the text's length without the terminator, or -1 when the path has no
-// '\' or the text does not fit into `outSize` bytes.
-int FormatSelfDeleteBatch(const char* exePath, LeadBytePredicate isLeadByte, char* out, size_t outSize);
+// '\' or the text does not fit into `outSize` bytes. `step` walks the OEM code page's characters.
+int FormatSelfDeleteBatch(const char* exePath, CharStepFunction step, char* out, size_t outSize);

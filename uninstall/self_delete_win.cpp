@@ -11,7 +11,8 @@ static_assert(sizeof(STARTUPINFOA) == 68, "STARTUPINFOA of the 32-bit platform")
 
 namespace {
 
-bool IsOemLeadByte(unsigned char byte) { return IsDBCSLeadByteEx(CP_OEMCP, byte) != FALSE; }
+// The batch's paths are in the OEM code page, which the command processor reads.
+const char* StepOemChar(const char* text) { return CharNextExA(CP_OEMCP, text, 0); }
 
 // The access-list functions, looked up at run time: Windows 9x's advapi32 lacks some of them, and
 // the uninstaller must still start there.
@@ -98,7 +99,7 @@ void LaunchSelfDelete()
     if (exeLength != 0 && exeLength < sizeof(exePath)) {
         exePath[exeLength] = '\0';
         CharToOemA(exePath, exePath);
-        length = FormatSelfDeleteBatch(exePath, IsOemLeadByte, text, sizeof(text));
+        length = FormatSelfDeleteBatch(exePath, StepOemChar, text, sizeof(text));
     }
     if (length < 0) {  // an empty batch must not be left behind
         CloseHandle(batch);

@@ -4,17 +4,17 @@ const char* SkipProgramName(const char* commandLine, CharStepFunction step)
 {
     const char* p = commandLine;
     if (*p == '"') {
-        p = step(p);
+        p = NextChar(p, step);
         while (*p != '\0' && *p != '"')
-            p = step(p);
+            p = NextChar(p, step);
         if (*p == '"')
-            p = step(p);
+            p = NextChar(p, step);
     } else if (static_cast<unsigned char>(*p) > 32) {
         while (static_cast<unsigned char>(*p) > 32)
-            p = step(p);
+            p = NextChar(p, step);
     }
     while (*p != '\0' && static_cast<unsigned char>(*p) <= 32)
-        p = step(p);
+        p = NextChar(p, step);
     return p;
 }
 

@@ -4,12 +4,10 @@
 #pragma once
 #include <cstdint>
 
-// Steps to the next character of an ANSI text (CharNextA on Windows); at the terminating zero it
-// returns its argument.
-using CharStepFunction = const char* (*)(const char* text);
+#include "char_step.h"
 
 // The tail of a full command line: behind the program name (quoted or not) and the blanks and
-// control characters (bytes 1 to 32) that follow it.
+// control characters (bytes 1 to 32) that follow it. `step` is CharNextA on Windows.
 const char* SkipProgramName(const char* commandLine, CharStepFunction step);
 
 // The decimal digits at the start of `text` as a 32-bit value: no sign, no blanks, wrapping

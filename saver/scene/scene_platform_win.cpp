@@ -63,9 +63,9 @@ void DecodeScenePicture(const char* showPath, const char* tempPath, int32_t text
     if (!isCancelled()) {
         DecodeLock& lock = TempFileDecodeLock();
         lock.Enter();
-        if (!isCancelled() && ConvertShowPicture(showPath, tempPath, jpegOffset, decoding) == 1 &&
+        if (!isCancelled() && ConvertShowPicture(showPath, tempPath, jpegOffset, decoding) &&
             !isCancelled())
-            picture = LoadBitmapFile(tempPath);
+            picture = GlobalPictureFromFile(tempPath);
         lock.Leave();
     }
     slot.Picture = picture;
@@ -107,7 +107,7 @@ void DecodeSceneDirect(const char* showPath, int32_t textureLimit, int32_t jpegO
 {
     PictureDecoding decoding;
     decoding.TextureLimit = textureLimit;
-    ScenePicture picture = DecodeShowPicture(showPath, jpegOffset, decoding);
+    ScenePicture picture = GlobalPictureFromShow(showPath, jpegOffset, decoding);
     slot.Picture = picture;
     slot.TextureSide = picture != nullptr ? decoding.TextureSide : 0;
     slot.JpegOffset = picture != nullptr ? jpegOffset : 0;
@@ -177,7 +177,7 @@ void Win32ScenePlatform::DeleteTempBitmapFile()
 
 void Win32ScenePlatform::FreeScenePicture(void* picture)
 {
-    ::FreeScenePicture(picture);
+    FreeGlobalPicture(picture);
 }
 
 void Win32ScenePlatform::DeleteTextureBitmap(void* bitmap)

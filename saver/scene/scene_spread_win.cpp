@@ -46,7 +46,7 @@ namespace {
 
 void ReleaseResult(PictureSlot& result)
 {
-    FreeScenePicture(result.Picture);
+    FreeGlobalPicture(result.Picture);
     if (result.TextureBitmap != nullptr)
         DeleteObject(static_cast<HBITMAP>(result.TextureBitmap));
     result = PictureSlot();

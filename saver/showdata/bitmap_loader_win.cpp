@@ -13,19 +13,19 @@ public:
 
 }  // namespace
 
-ScenePicture LoadBitmapFile(const char* path)
+ScenePicture GlobalPictureFromFile(const char* path)
 {
     GlobalPictureMemory memory;
     return LoadBitmapFile(path, memory);
 }
 
-ScenePicture DecodeShowPicture(const char* showPath, int32_t jpegOffset, PictureDecoding& decoding)
+ScenePicture GlobalPictureFromShow(const char* showPath, int32_t jpegOffset, PictureDecoding& decoding)
 {
     GlobalPictureMemory memory;
     return DecodeShowPicture(showPath, jpegOffset, decoding, memory);
 }
 
-void FreeScenePicture(ScenePicture picture)
+void FreeGlobalPicture(ScenePicture picture)
 {
     if (picture)
         GlobalFree(picture);

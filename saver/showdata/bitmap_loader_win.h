@@ -7,13 +7,16 @@
 // A decoded picture: one fixed global-memory block holding a packed device-independent bitmap.
 typedef void* ScenePicture;
 
-// The bitmap file at `path` as a ScenePicture in global memory (LoadBitmapFile of bitmap_file.h);
-// null when there is none.
-ScenePicture LoadBitmapFile(const char* path);
-void FreeScenePicture(ScenePicture picture);
+// The bitmap file at `path` loaded into a ScenePicture in global memory (LoadBitmapFile of
+// bitmap_file.h with global memory); null when there is none. FreeGlobalPicture releases it.
+ScenePicture GlobalPictureFromFile(const char* path);
 
 struct PictureDecoding;
 // The picture at `jpegOffset` of the show file decoded straight into a ScenePicture in global
 // memory (DecodeShowPicture of jpeg_to_bitmap.h), without the temporary bitmap file, so that
 // decodes on several threads need not take turns with it; null when it cannot be decoded.
-ScenePicture DecodeShowPicture(const char* showPath, int32_t jpegOffset, PictureDecoding& decoding);
+// FreeGlobalPicture releases it.
+ScenePicture GlobalPictureFromShow(const char* showPath, int32_t jpegOffset, PictureDecoding& decoding);
+
+// Releases a picture made by either of the above; null is ignored.
+void FreeGlobalPicture(ScenePicture picture);

@@ -51,13 +51,10 @@ struct RowTarget {
     bool WriteFailed = false;      // a row's place in the file could not be reached
 };
 
-// The output module: gathers the decoded rows in a band of a few hundred KiB and puts each full
+// The output stage: gathers the decoded rows in a band of a few hundred KiB and puts each full
 // band where its rows belong (the file and the packed bitmap store the bottom row first), so that
 // the decoded picture is never held whole beside its copy. It lives in the decoder's image pool.
 struct BitmapFileWriter {
-    void (*StartOutput)(j_decompress_ptr decoder, BitmapFileWriter* writer);
-    void (*PutRows)(j_decompress_ptr decoder, BitmapFileWriter* writer, JDIMENSION rowsSupplied);
-    void (*FinishOutput)(j_decompress_ptr decoder, BitmapFileWriter* writer);
     RowTarget* Target;
     JSAMPARRAY RowBuffer;          // the band's row the decoder fills next
     JDIMENSION RowBufferHeight;
@@ -248,9 +245,6 @@ BitmapFileWriter* CreateBitmapFileWriter(j_decompress_ptr decoder)
     j_common_ptr common = reinterpret_cast<j_common_ptr>(decoder);
     BitmapFileWriter* writer = static_cast<BitmapFileWriter*>(
         decoder->mem->alloc_small(common, JPOOL_IMAGE, sizeof(BitmapFileWriter)));
-    writer->StartOutput = StartBitmapOutput;
-    writer->PutRows = PutBitmapRows;
-    writer->FinishOutput = FinishBitmapOutput;
     writer->Target = nullptr;
     writer->DataWidth = decoder->output_width * kBytesPerPixel;
     writer->RowWidth = writer->DataWidth;
@@ -286,13 +280,13 @@ std::FILE* OpenPictureStream(const char* showPath, int32_t jpegOffset)
     return showFile;
 }
 
-// Decodes the stream the show file stands at into the target; 1 when it was decoded to its end, 0
-// on a fatal decoder error, a picture the target cannot hold or a cancelled decoding.
+// Decodes the stream the show file stands at into the target; true when it was decoded to its end,
+// false on a fatal decoder error, a picture the target cannot hold or a cancelled decoding.
 //
 // Nothing with a destructor lives in this frame: a fatal decoder error comes back to the setjmp
 // below through longjmp. The decoder, the error record, the progress record, the decoding and the
 // target are changed after the setjmp only through their addresses.
-int DecodePictureStream(std::FILE* showFile, PictureDecoding& decoding, RowTarget& target)
+bool DecodePictureStream(std::FILE* showFile, PictureDecoding& decoding, RowTarget& target)
 {
     jpeg_decompress_struct decoder = {};    // so that an early error destroys an empty decoder
     PictureErrorManager errors;
@@ -300,7 +294,7 @@ int DecodePictureStream(std::FILE* showFile, PictureDecoding& decoding, RowTarge
     errors.Standard.error_exit = PictureErrorExit;
     if (setjmp(errors.RecoveryPoint)) {
         jpeg_destroy_decompress(&decoder);
-        return 0;
+        return false;
     }
 
     jpeg_create_decompress(&decoder);
@@ -318,37 +312,37 @@ int DecodePictureStream(std::FILE* showFile, PictureDecoding& decoding, RowTarge
     BitmapFileWriter* const writer = CreateBitmapFileWriter(&decoder);
     if (!writer) {
         jpeg_destroy_decompress(&decoder);
-        return 0;
+        return false;
     }
     writer->Target = &target;
 
     jpeg_start_decompress(&decoder);
-    writer->StartOutput(&decoder, writer);
+    StartBitmapOutput(&decoder, writer);
     while (decoder.output_scanline < decoder.output_height) {
         const JDIMENSION rows =
             jpeg_read_scanlines(&decoder, writer->RowBuffer, writer->RowBufferHeight);
-        writer->PutRows(&decoder, writer, rows);
+        PutBitmapRows(&decoder, writer, rows);
     }
-    writer->FinishOutput(&decoder, writer);
+    FinishBitmapOutput(&decoder, writer);
 
     jpeg_finish_decompress(&decoder);
     jpeg_destroy_decompress(&decoder);
-    return 1;
+    return true;
 }
 
 }  // namespace
 
-int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset,
-                       PictureDecoding& decoding)
+bool ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset,
+                        PictureDecoding& decoding)
 {
     decoding.TextureSide = 0;
     std::FILE* const showFile = OpenPictureStream(showPath, jpegOffset);
     if (!showFile)
-        return 0;
+        return false;
     std::FILE* const bitmapFile = std::fopen(bitmapPath, "wb");
     if (!bitmapFile) {
         std::fclose(showFile);
-        return 0;
+        return false;
     }
     // Rows are written in buffers of 64 KiB rather than the stream's default few KiB: a picture of
     // megabytes takes far fewer writes.
@@ -356,14 +350,14 @@ int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpe
 
     RowTarget target;
     target.File = bitmapFile;
-    const int decoded = DecodePictureStream(showFile, decoding, target);
+    const bool decoded = DecodePictureStream(showFile, decoding, target);
     std::fclose(showFile);
     // A bitmap file that could not be written whole (a full disk) is a failed conversion.
     const bool written = !target.WriteFailed && std::ferror(bitmapFile) == 0;
-    return std::fclose(bitmapFile) == 0 && written ? decoded : 0;
+    return std::fclose(bitmapFile) == 0 && written && decoded;
 }
 
-int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset)
+bool ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset)
 {
     PictureDecoding fullSize;
     return ConvertShowPicture(showPath, bitmapPath, jpegOffset, fullSize);
@@ -378,9 +372,9 @@ void* DecodeShowPicture(const char* showPath, int32_t jpegOffset, PictureDecodin
         return nullptr;
     RowTarget target;
     target.Memory = &memory;
-    const int decoded = DecodePictureStream(showFile, decoding, target);
+    const bool decoded = DecodePictureStream(showFile, decoding, target);
     std::fclose(showFile);
-    if (decoded == 1)
+    if (decoded)
         return target.Block;
     if (target.Block != nullptr)
         memory.Release(target.Block);

@@ -19,13 +19,13 @@ struct PictureDecoding {
     int32_t TextureSide = 0;
 };
 
-// Returns 1 when the stream at `jpegOffset` of `showPath` was decoded to its end and written to
-// `bitmapPath`, 0 on any failure (files that cannot be opened, fatal decoder errors, a decoded
+// Whether the stream at `jpegOffset` of `showPath` was decoded to its end and written to
+// `bitmapPath`; false on any failure (files that cannot be opened, fatal decoder errors, a decoded
 // picture larger than the bitmap loader takes, a cancelled decoding).
-int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset,
-                       PictureDecoding& decoding);
+bool ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset,
+                        PictureDecoding& decoding);
 // The picture at its full size.
-int ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset);
+bool ConvertShowPicture(const char* showPath, const char* bitmapPath, int32_t jpegOffset);
 
 // The same picture decoded straight into a packed bitmap from `memory`, the block LoadBitmapFile
 // makes of the file that ConvertShowPicture writes, without the file; nullptr on the same failures.

@@ -36,13 +36,19 @@ std::string ReadText(ByteSource& file, uint16_t length)
 }  // namespace
 
 const ShowHeaderByteField kShowHeaderByteFields[kShowHeaderByteFieldCount] = {
-    {"OrbitCopies", &ShowHeader::OrbitCopies}, {"DistanceIndex", &ShowHeader::DistanceIndex},
-    {"OrbitMain", &ShowHeader::OrbitMain},     {"OrbitStep", &ShowHeader::OrbitStep},
-    {"SpinStepX", &ShowHeader::SpinStepX},     {"SpinStepY", &ShowHeader::SpinStepY},
-    {"SpinStepZ", &ShowHeader::SpinStepZ},     {"SlowTicks", &ShowHeader::SlowTicks},
-    {"KeepOrder", &ShowHeader::KeepOrder},     {"BookTilt", &ShowHeader::BookTilt},
-    {"PauseSeconds", &ShowHeader::PauseSeconds}, {"TurnStep", &ShowHeader::TurnStep},
-    {"CoverFirst", &ShowHeader::CoverFirst},
+    {"OrbitCopies", "--orbit-copies", &ShowHeader::OrbitCopies},
+    {"DistanceIndex", "--distance", &ShowHeader::DistanceIndex},
+    {"OrbitMain", "--orbit-main", &ShowHeader::OrbitMain},
+    {"OrbitStep", "--orbit-step", &ShowHeader::OrbitStep},
+    {"SpinStepX", "--spin-x", &ShowHeader::SpinStepX},
+    {"SpinStepY", "--spin-y", &ShowHeader::SpinStepY},
+    {"SpinStepZ", "--spin-z", &ShowHeader::SpinStepZ},
+    {"SlowTicks", "--slow", &ShowHeader::SlowTicks},
+    {"KeepOrder", "--keep-order", &ShowHeader::KeepOrder},
+    {"BookTilt", "--tilt", &ShowHeader::BookTilt},
+    {"PauseSeconds", "--pause", &ShowHeader::PauseSeconds},
+    {"TurnStep", "--turn-step", &ShowHeader::TurnStep},
+    {"CoverFirst", "--cover-first", &ShowHeader::CoverFirst},
 };
 
 void ReadBannerText(ByteSource& file, char (&out)[kBannerTextSize + 1])

@@ -138,7 +138,7 @@ int PrepareTextureImage(HWND window, ScenePicture* picture, int32_t side, HBITMA
     }
     GdiFlush();
 
-    FreeScenePicture(*picture);
+    FreeGlobalPicture(*picture);
     *picture = nullptr;
 
     if (replaced)

@@ -11,17 +11,6 @@
 
 namespace {
 
-// CharNextA of a double-byte code page: a lead byte and the byte after it are one character,
-// unless the text ends after the lead byte; the terminating zero is never stepped over.
-const char* StepDoubleByte(const char* text)
-{
-    if (*text == '\0')
-        return text;
-    if (IsCodePage932LeadByte(static_cast<unsigned char>(*text)) && text[1] != '\0')
-        return text + 2;
-    return text + 1;
-}
-
 const char* StepSingleByte(const char* text)
 {
     return *text == '\0' ? text : text + 1;
@@ -33,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     const bool onWin9x = input.ConsumeBool();
-    const CharStepFunction step = input.ConsumeBool() ? StepDoubleByte : StepSingleByte;
+    const CharStepFunction step = input.ConsumeBool() ? StepCodePage932 : StepSingleByte;
     const std::string commandLine = input.ConsumeRemainingBytesAsString();
     const char* const text = commandLine.c_str();
     const size_t length = std::strlen(text);

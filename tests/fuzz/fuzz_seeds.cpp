@@ -145,7 +145,7 @@ Bytes Converted(const Bytes& jpeg)
         std::fclose(file);
     }
     Bytes bytes;
-    if (ConvertShowPicture(show.c_str(), bitmap.c_str(), 0) == 1 && (file = std::fopen(bitmap.c_str(), "rb"))) {
+    if (ConvertShowPicture(show.c_str(), bitmap.c_str(), 0) && (file = std::fopen(bitmap.c_str(), "rb"))) {
         for (int c; (c = std::fgetc(file)) != EOF;)
             bytes.push_back(uint8_t(c));
         std::fclose(file);

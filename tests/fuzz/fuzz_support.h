@@ -70,9 +70,14 @@ inline std::vector<uint8_t> ShowFileFrom(const uint8_t* data, size_t size, uint6
     return file;
 }
 
-// Lead bytes of a double-byte code page (the ranges of code page 932), for the readers that step
-// over whole characters.
-inline bool IsCodePage932LeadByte(unsigned char byte)
+// CharNextA of a double-byte code page (the lead bytes of code page 932), for the readers that
+// step over whole characters: a lead byte and the byte after it are one character, unless the
+// text ends after the lead byte; the terminating zero is never stepped over.
+inline const char* StepCodePage932(const char* text)
 {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    if (*text == '\0')
+        return text;
+    const unsigned char byte = static_cast<unsigned char>(*text);
+    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    return lead && text[1] != '\0' ? text + 2 : text + 1;
 }

@@ -28,21 +28,21 @@ private:
     size_t at_ = 0;
 };
 
-void CheckPath(const char* path, LeadBytePredicate isLeadByte)
+void CheckPath(const char* path, CharStepFunction step)
 {
     char name[kPathSize];
-    if (DeriveProgramName(path, isLeadByte, name, sizeof name))
+    if (DeriveProgramName(path, step, name, sizeof name))
         FUZZ_CHECK(name[0] != '\0' && std::strlen(name) < std::strlen(path));
 
     char logPath[kPathSize];
-    if (MakeLogPath(path, isLeadByte, logPath, sizeof logPath)) {
+    if (MakeLogPath(path, step, logPath, sizeof logPath)) {
         const size_t length = std::strlen(logPath);
         FUZZ_CHECK(length >= 12 && std::strcmp(logPath + length - 12, "\\INSTALL.LOG") == 0);
     }
 
     char batch[kSelfDeleteBatchSize];
-    const int length = FormatSelfDeleteBatch(path, isLeadByte, batch, sizeof batch);
-    const bool hasFolder = FindLastChar(path, std::strlen(path), '\\', isLeadByte) >= 0;
+    const int length = FormatSelfDeleteBatch(path, step, batch, sizeof batch);
+    const bool hasFolder = FindLastChar(path, std::strlen(path), '\\', step) >= 0;
     FUZZ_CHECK((length >= 0) == hasFolder);
     if (length >= 0)
         FUZZ_CHECK(size_t(length) == std::strlen(batch) && size_t(length) < sizeof batch);
@@ -53,7 +53,7 @@ void CheckPath(const char* path, LeadBytePredicate isLeadByte)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
-    const LeadBytePredicate isLeadByte = input.ConsumeBool() ? IsCodePage932LeadByte : nullptr;
+    const CharStepFunction step = input.ConsumeBool() ? StepCodePage932 : nullptr;
     const size_t lineSize = input.ConsumeBool() ? kPathSize : input.ConsumeIntegralInRange<size_t>(0, 300);
     const std::vector<uint8_t> bytes = input.ConsumeRemainingBytes<uint8_t>();
 
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < length; ++i)
             FUZZ_CHECK(static_cast<unsigned char>(line[i]) >= 0x20 && line[i] != 0x7F);
         if (lineSize <= kPathSize)
-            CheckPath(line.data(), isLeadByte);
+            CheckPath(line.data(), step);
     }
     return 0;
 }

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     show.insert(show.end(), data, data + size);
     WriteScratchFile(showPath, show.data(), show.size());
 
-    if (ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), kStreamAt) != 1)
+    if (!ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), kStreamAt))
         return 0;
     FileSource written(bitmapPath.c_str());
     uint8_t headers[54];

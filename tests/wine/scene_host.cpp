@@ -657,7 +657,7 @@ int RunCancelledDecode(HINSTANCE instance)
     PictureSlot slot;
     DecodeScenePicture(showPath, temp.c_str(), 1024, offset, &cancelled, slot);
     std::printf("cancelled_picture=%d\n", slot.Picture != nullptr ? 1 : 0);
-    FreeScenePicture(slot.Picture);
+    FreeGlobalPicture(slot.Picture);
     char content[sizeof(marker)] = {};
     DWORD read = 0;
     file = CreateFileA(temp.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -674,7 +674,7 @@ int RunCancelledDecode(HINSTANCE instance)
     PictureSlot decoded;
     DecodeScenePicture(showPath, temp.c_str(), 1024, offset, &cancelled, decoded);
     std::printf("decoded_picture=%d\n", decoded.Picture != nullptr ? 1 : 0);
-    FreeScenePicture(decoded.Picture);
+    FreeGlobalPicture(decoded.Picture);
     DeleteFileA(temp.c_str());
     return 0;
 }

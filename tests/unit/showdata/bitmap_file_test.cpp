@@ -469,7 +469,7 @@ TEST(LoadBitmap, LoadsTheConvertersFile)
     spec.Height = 2;
     std::string error;
     ASSERT_TRUE(WriteFileBytes(jpegPath, MakeTestJpeg(spec, &error))) << error;
-    ASSERT_EQ(ConvertShowPicture(jpegPath.c_str(), bitmapPath.c_str(), 0), 1);
+    ASSERT_TRUE(ConvertShowPicture(jpegPath.c_str(), bitmapPath.c_str(), 0));
     const Bytes file = ReadFileBytes(bitmapPath);
     ASSERT_EQ(file.size(), 78u);
 

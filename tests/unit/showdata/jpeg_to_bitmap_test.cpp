@@ -54,7 +54,7 @@ std::vector<uint8_t> DecodeToRgb(const std::vector<uint8_t>& jpeg)
 
 // Converts the stream at `offset` of `show` and returns the result and the bitmap file's bytes.
 struct Conversion {
-    int Result;
+    bool Result;
     std::vector<uint8_t> Bitmap;
 };
 
@@ -66,7 +66,7 @@ Conversion Convert(const std::vector<uint8_t>& show, int32_t offset,
     EXPECT_TRUE(WriteFileBytes(showPath, show));
     // Whatever the bitmap file held before is replaced.
     EXPECT_TRUE(WriteFileBytes(bitmapPath, std::vector<uint8_t>(5000, 0xEE)));
-    const int result =
+    const bool result =
         decoding != nullptr
             ? ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), offset, *decoding)
             : ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), offset);
@@ -96,7 +96,7 @@ void ExpectNear(const Pixel& actual, const Rgb& expected, int tolerance)
 TEST(ConvertShowPicture, ThreeByTwoFileHeaders)
 {
     const Conversion done = Convert(Jpeg(Picture(3, 2)), 0);
-    ASSERT_EQ(done.Result, 1);
+    ASSERT_TRUE(done.Result);
     ASSERT_EQ(done.Bitmap.size(), 78u);
     const uint8_t expected[54] = {
         'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,   // file header
@@ -122,7 +122,7 @@ TEST(ConvertShowPicture, RowsAreTheDecodedPixelsBottomUpAndPadded)
         SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
         const std::vector<uint8_t> jpeg = Jpeg(Picture(c.Width, c.Height, TestPattern::Gradient));
         const Conversion done = Convert(jpeg, 0);
-        ASSERT_EQ(done.Result, 1);
+        ASSERT_TRUE(done.Result);
         ASSERT_EQ(done.Bitmap.size(), kBitsOffset + c.RowWidth * size_t(c.Height));
         EXPECT_EQ(GetU32(done.Bitmap.data() + 2), done.Bitmap.size());
         EXPECT_EQ(GetI32(done.Bitmap.data() + 18), c.Width);
@@ -154,7 +154,7 @@ TEST(ConvertShowPicture, ResolutionOnlyForDotsPerCentimetre)
         spec.XDensity = c.X;
         spec.YDensity = c.Y;
         const Conversion done = Convert(Jpeg(spec), 0);
-        ASSERT_EQ(done.Result, 1);
+        ASSERT_TRUE(done.Result);
         EXPECT_EQ(GetU32(done.Bitmap.data() + 38), c.ExpectedX);
         EXPECT_EQ(GetU32(done.Bitmap.data() + 42), c.ExpectedY);
     }
@@ -182,7 +182,7 @@ TEST(ConvertShowPicture, PicturesKeepTheirOrientation)
         SCOPED_TRACE(c.Name);
         const TestPictureSpec& spec = c.Spec;
         const Conversion done = Convert(Jpeg(spec), 0);
-        ASSERT_EQ(done.Result, 1);
+        ASSERT_TRUE(done.Result);
         ASSERT_EQ(GetU16(done.Bitmap.data() + 28), 24);
         const int w = spec.Width, h = spec.Height;
         const int probes[][2] = {{2, 2}, {w - 3, 2}, {2, h - 3}, {w - 3, h - 3}, {w / 2, h / 2}};
@@ -212,7 +212,7 @@ TEST(ConvertShowPicture, StreamInsideAShowFileAmongOthers)
         SCOPED_TRACE("picture " + std::to_string(i));
         const int32_t offset = ReadJpegOffset(reader, contents.PictureTableOffset, i);
         const Conversion done = Convert(bytes, offset);
-        ASSERT_EQ(done.Result, 1);
+        ASSERT_TRUE(done.Result);
         ExpectNear(BitmapPixel(done.Bitmap, 30, 20), TestPictureColour(specs[i]->Index), 24);
     }
 }
@@ -223,7 +223,7 @@ TEST(ConvertShowPicture, StreamCutInItsScanDataStillConverts)
     std::vector<uint8_t> jpeg = Jpeg(spec);
     jpeg.resize(jpeg.size() * 2 / 3);
     const Conversion done = Convert(jpeg, 0);
-    EXPECT_EQ(done.Result, 1);
+    EXPECT_TRUE(done.Result);
     EXPECT_EQ(done.Bitmap.size(), kBitsOffset + 64 * 64 * 3);
 }
 
@@ -250,7 +250,7 @@ std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> jpeg, int width, int hei
 
 // Every way to fail returns 0; the sanitizers check that nothing leaks or is read out of bounds
 // on the way out through the error hook.
-TEST(ConvertShowPicture, FailuresReturnZero)
+TEST(ConvertShowPicture, FailuresReturnFalse)
 {
     const std::vector<uint8_t> jpeg = Jpeg(Picture(32, 32, TestPattern::Gradient));
     std::vector<uint8_t> twoStreams = jpeg;
@@ -283,7 +283,7 @@ TEST(ConvertShowPicture, FailuresReturnZero)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(Convert(c.Show, c.Offset).Result, 0);
+        EXPECT_FALSE(Convert(c.Show, c.Offset).Result);
     }
 }
 
@@ -312,7 +312,7 @@ TEST(ConvertShowPicture, LargePicturesAreDecodedSmallForTheirTexture)
         PictureDecoding decoding;
         decoding.TextureLimit = c.Limit;
         const Conversion done = Convert(Jpeg(spec), 0, &decoding);
-        ASSERT_EQ(done.Result, 1);
+        ASSERT_TRUE(done.Result);
         EXPECT_EQ(decoding.TextureSide, c.Side);
         ASSERT_EQ(GetI32(done.Bitmap.data() + 18), c.DecodedWidth);
         ASSERT_EQ(GetI32(done.Bitmap.data() + 22), c.DecodedHeight);
@@ -336,7 +336,7 @@ TEST(ConvertShowPicture, HundredMegapixelPictureConvertsForItsTextureAndLoads)
     ScratchFolder folder;
     const std::string showPath = folder.Path("show.dat"), bitmapPath = folder.Path("SSS1.tmp");
     ASSERT_TRUE(WriteFileBytes(showPath, jpeg));
-    ASSERT_EQ(ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), 0, decoding), 1);
+    ASSERT_TRUE(ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), 0, decoding));
     EXPECT_EQ(decoding.TextureSide, 1024);
     HeapPictureMemory memory;
     void* picture = LoadBitmapFile(bitmapPath.c_str(), memory);
@@ -352,9 +352,9 @@ TEST(ConvertShowPicture, CancelledDecodingFails)
     PictureDecoding decoding;
     decoding.TextureLimit = 1024;
     decoding.Cancelled = &cancelled;
-    EXPECT_EQ(Convert(Jpeg(Picture(64, 48)), 0, &decoding).Result, 0);
+    EXPECT_FALSE(Convert(Jpeg(Picture(64, 48)), 0, &decoding).Result);
     cancelled = false;
-    EXPECT_EQ(Convert(Jpeg(Picture(64, 48)), 0, &decoding).Result, 1);
+    EXPECT_TRUE(Convert(Jpeg(Picture(64, 48)), 0, &decoding).Result);
 }
 
 // Decoding straight into memory gives the block that loading the converted file gives, byte for
@@ -387,7 +387,7 @@ TEST(DecodeShowPicture, SameBlockAsTheLoadedFile)
 
         PictureDecoding throughFile, direct;
         throughFile.TextureLimit = direct.TextureLimit = c.Limit;
-        ASSERT_EQ(ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), 100, throughFile), 1);
+        ASSERT_TRUE(ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), 100, throughFile));
         HeapPictureMemory memory;
         void* loaded = LoadBitmapFile(bitmapPath.c_str(), memory);
         void* decoded = DecodeShowPicture(showPath.c_str(), 100, direct, memory);
@@ -462,11 +462,11 @@ TEST(ConvertShowPicture, FilesThatCannotBeOpenedOrWritten)
     const std::string show = folder.Path("show.dat");
     ASSERT_TRUE(WriteFileBytes(show, Jpeg(Picture(8, 8))));
     const std::string missing = folder.Path("missing.dat");
-    EXPECT_EQ(ConvertShowPicture(missing.c_str(), folder.Path("a.tmp").c_str(), 0), 0);
+    EXPECT_FALSE(ConvertShowPicture(missing.c_str(), folder.Path("a.tmp").c_str(), 0));
     EXPECT_EQ(ReadFileBytes(folder.Path("a.tmp")).size(), 0u) << "no bitmap file is made";
-    EXPECT_EQ(ConvertShowPicture(show.c_str(), folder.Path("no/such/folder.tmp").c_str(), 0), 0);
+    EXPECT_FALSE(ConvertShowPicture(show.c_str(), folder.Path("no/such/folder.tmp").c_str(), 0));
     // A bitmap file that cannot be written whole is a failed conversion.
-    EXPECT_EQ(ConvertShowPicture(show.c_str(), "/dev/full", 0), 0);
+    EXPECT_FALSE(ConvertShowPicture(show.c_str(), "/dev/full", 0));
 }
 
 }  // namespace

@@ -249,10 +249,10 @@ TEST(BuildShowFile, SaverReadsBackWhatWasWritten)
     const std::string bitmap = folder.Path("picture.bmp");
     for (size_t i = 0; i < offsets.size(); ++i) {
         if (expected[i].Width <= 0) {
-            EXPECT_EQ(ConvertShowPicture(path.c_str(), bitmap.c_str(), offsets[i]), 0) << i;
+            EXPECT_FALSE(ConvertShowPicture(path.c_str(), bitmap.c_str(), offsets[i])) << i;
             continue;
         }
-        ASSERT_EQ(ConvertShowPicture(path.c_str(), bitmap.c_str(), offsets[i]), 1) << i;
+        ASSERT_TRUE(ConvertShowPicture(path.c_str(), bitmap.c_str(), offsets[i])) << i;
         const std::vector<uint8_t> header = Slice(ReadFileBytes(bitmap), 18, 8);
         const int w = expected[i].Width, h = expected[i].Height;
         EXPECT_EQ(header, (std::vector<uint8_t>{uint8_t(w), 0, 0, 0, uint8_t(h), 0, 0, 0})) << i;

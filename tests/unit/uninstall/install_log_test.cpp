@@ -95,7 +95,13 @@ TEST(ReadLogLine, ZeroSizeReadsNothing)
 }
 
 // A Shift-JIS-like code page: the second byte of a character may be 0x5C ('\').
-bool TestLeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+const char* StepTestCodePage(const char* text)
+{
+    const unsigned char lead = static_cast<unsigned char>(*text);
+    if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && text[1] != '\0')
+        return text + 2;
+    return *text != '\0' ? text + 1 : text;
+}
 
 TEST(DeriveProgramName, TakesTextBetweenLastBackslashAndLastDot)
 {
@@ -129,7 +135,7 @@ TEST(DeriveProgramName, StepsOverDoubleByteCharacters)
     const char line[] = "C:\\Savers\\\x83\x5C\x83\x5C.scr";  // a name of two characters, each ending in 0x5C
     char name[kPathSize];
     EXPECT_FALSE(DeriveProgramName(line, nullptr, name, sizeof(name)));
-    ASSERT_TRUE(DeriveProgramName(line, TestLeadByte, name, sizeof(name)));
+    ASSERT_TRUE(DeriveProgramName(line, StepTestCodePage, name, sizeof(name)));
     EXPECT_STREQ(name, "\x83\x5C\x83\x5C");
 }
 

@@ -8,10 +8,20 @@
 
 namespace {
 
-std::string Batch(const char* exePath, LeadBytePredicate isLeadByte = nullptr)
+// A double-byte code page in miniature: 0x81..0x9F lead a two-byte character whose second byte may
+// be any byte, even '\' or '%'.
+const char* StepDoubleByte(const char* text)
+{
+    const unsigned char lead = static_cast<unsigned char>(*text);
+    if (lead >= 0x81 && lead <= 0x9F && text[1] != '\0')
+        return text + 2;
+    return *text != '\0' ? text + 1 : text;
+}
+
+std::string Batch(const char* exePath, CharStepFunction step = nullptr)
 {
     std::vector<char> text(kSelfDeleteBatchSize, 'x');
-    const int length = FormatSelfDeleteBatch(exePath, isLeadByte, text.data(), text.size());
+    const int length = FormatSelfDeleteBatch(exePath, step, text.data(), text.size());
     if (length < 0)
         return "(refused)";
     EXPECT_EQ(size_t(length), std::string(text.data()).size());
@@ -56,8 +66,7 @@ TEST(FormatSelfDeleteBatch, KeepsCodePageBytesAndStepsOverDoubleByteCharacters)
     EXPECT_EQ(Batch("C:\\Caf\x82 \x99\\u.exe"), Expected("C:\\Caf\x82 \x99\\u.exe", "C:\\Caf\x82 \x99"));
 
     // A double-byte character whose second byte is 0x5C is not a folder separator.
-    auto leadByte = [](unsigned char byte) { return byte >= 0x81 && byte <= 0x9F; };
-    const std::string withTrail = Batch("C:\\D\\\x83\x5C.exe", leadByte);
+    const std::string withTrail = Batch("C:\\D\\\x83\x5C.exe", StepDoubleByte);
     EXPECT_NE(withTrail.find("rmdir \"C:\\D\"\r\n"), std::string::npos) << withTrail;
     const std::string singleByte = Batch("C:\\D\\\x83\x5C.exe");
     EXPECT_NE(singleByte.find("rmdir \"C:\\D\\\x83\"\r\n"), std::string::npos) << singleByte;
@@ -68,8 +77,7 @@ TEST(FormatSelfDeleteBatch, DoublesPercentSignsInPaths)
 {
     EXPECT_EQ(Batch("C:\\100% %TEMP%\\u.exe"), Expected("C:\\100%% %%TEMP%%\\u.exe", "C:\\100%% %%TEMP%%"));
     // The second byte of a double-byte character is never taken for one.
-    auto leadByte = [](unsigned char byte) { return byte == 0x81; };
-    EXPECT_EQ(Batch("C:\\\x81%\\u.exe", leadByte), Expected("C:\\\x81%\\u.exe", "C:\\\x81%"));
+    EXPECT_EQ(Batch("C:\\\x81%\\u.exe", StepDoubleByte), Expected("C:\\\x81%\\u.exe", "C:\\\x81%"));
 }
 
 TEST(FormatSelfDeleteBatch, LongestPathsFitTheBuffer)

@@ -33,9 +33,9 @@ ScenePicture LoadShowPicture(const TestPictureSpec& spec, int32_t limit, int32_t
     const int32_t offset = ReadJpegOffset(source, ReadShowContents(source).PictureTableOffset, 0);
     PictureDecoding decoding;
     decoding.TextureLimit = limit;
-    REQUIRE(ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), offset, decoding) == 1);
+    REQUIRE(ConvertShowPicture(showPath.c_str(), bitmapPath.c_str(), offset, decoding));
     *side = decoding.TextureSide;
-    return LoadBitmapFile(bitmapPath.c_str());
+    return GlobalPictureFromFile(bitmapPath.c_str());
 }
 
 // Texel (x, y) of a bottom-up square image as 0x00RRGGBB, y counted from the top of the picture.
