@@ -61,7 +61,6 @@
 namespace {
 
 const char kHostClass[] = "KvSceneHost";
-const char kSceneClass[] = "3DOpenGLWnd";
 
 struct Capture {
     unsigned Timer;   // kAnimationTimer or kPauseTimer
@@ -264,19 +263,15 @@ void RegisterClasses(HINSTANCE instance)
     host.lpszClassName = kHostClass;
     RegisterClassA(&host);
 
-    // As the saver procedure registers it.
-    WNDCLASSA scene = {};
+    // The saver's own class, with a procedure that watches the scene's messages on their way in.
+    WNDCLASSA scene = SceneWindowClass(instance);
     scene.lpfnWndProc = WatchSceneProc;
-    scene.hInstance = instance;
-    scene.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
-    scene.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    scene.lpszClassName = kSceneClass;
     RegisterClassA(&scene);
 }
 
 HWND CreateScene(HINSTANCE instance)
 {
-    return CreateWindowExA(0, kSceneClass, "",
+    return CreateWindowExA(0, kSceneWindowClass, "",
                            WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                            0, 0, Host.Width, Host.Height, Host.Host, nullptr, instance, nullptr);
 }
@@ -343,7 +338,7 @@ DWORD WINAPI WatchShowFile(void*)
     while (Watch.Stop == 0) {
         HWND scene = WatchedScene;
         const SceneWindowState* state = scene != nullptr ? SceneWindowStateOf(scene) : nullptr;
-        if (state != nullptr && *static_cast<void* const volatile*>(&state->Scene.RenderingContext)) {
+        if (state != nullptr && *static_cast<const volatile HGLRC*>(&state->RenderingContext)) {
             HANDLE file = CreateFileA(state->Scene.ShowFilePath, GENERIC_READ, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             Watch.OpenAtContext = file == INVALID_HANDLE_VALUE ? 1 : 0;
@@ -451,8 +446,8 @@ HeldObjects HeldBy(HWND scene)
             hold(slot);
         for (const PictureSlot& slot : state->Scene.Next.Slots)
             hold(slot);
-        held.Palette = static_cast<HGDIOBJ>(state->Scene.Palette);
-        held.Context = static_cast<HGLRC>(state->Scene.RenderingContext);
+        held.Palette = state->Palette;
+        held.Context = state->RenderingContext;
     }
     return held;
 }
