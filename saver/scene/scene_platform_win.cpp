@@ -107,10 +107,8 @@ void DecodeScenePicture(const char* showPath, const char* tempPath, int32_t text
     PutDecodedPicture(picture, decoding, jpegOffset, slot);
 }
 
-void MakeSlotTextureImage(HWND window, PictureSlot& slot, int32_t textureLimit, HPALETTE palette)
+void MakeSlotTextureImage(HWND window, PictureSlot& slot, HPALETTE palette)
 {
-    if (textureLimit > 0 && slot.TextureSide > textureLimit)
-        slot.TextureSide = textureLimit;
     ScenePicture picture = ScenePictureOf(slot);
     HBITMAP bitmap = BitmapOf(slot.TextureBitmap);
     StretchPictureToTexture(window, &picture, slot.TextureSide, &bitmap, &slot.Texels, palette);
@@ -155,7 +153,7 @@ unsigned __stdcall DecodeEverySecondPicture(void* argument)
             continue;
         DecodeSceneDirect(job.ShowPath, job.TextureLimit, job.Offsets[k], job.Slots[k]);
         if (job.Slots[k].Picture != nullptr)
-            MakeSlotTextureImage(nullptr, job.Slots[k], job.TextureLimit, job.Palette);
+            MakeSlotTextureImage(nullptr, job.Slots[k], job.Palette);
     }
     return 0;
 }
@@ -221,7 +219,7 @@ void Win32ScenePlatform::DeleteTextureBitmap(PlatformTextureBitmap* bitmap)
 
 void Win32ScenePlatform::MakeTextureImage(PictureSlot& slot)
 {
-    MakeSlotTextureImage(state_.Window, slot, state_.Scene.TextureLimit, state_.Palette);
+    MakeSlotTextureImage(state_.Window, slot, state_.Palette);
 }
 
 void Win32ScenePlatform::DisableAlphaTest()

@@ -52,7 +52,7 @@ PictureSlot PreparePicture(SpreadWorker& worker, int32_t offset)
                        &worker.Cancelled, slot);
     if (slot.Picture == nullptr || worker.Cancelled.load())
         return slot;
-    MakeSlotTextureImage(nullptr, slot, worker.TextureLimit, worker.Palette);
+    MakeSlotTextureImage(nullptr, slot, worker.Palette);
     if (slot.Texels != nullptr)
         MakeTexelsOpaque(slot);
     return slot;
