@@ -291,7 +291,7 @@ void StepPageTurn(SceneState& state, ScenePlatform& platform)
 
 void MakeTexelsOpaque(PictureSlot& slot)
 {
-    uint8_t* const texels = static_cast<uint8_t*>(slot.Texels);
+    uint8_t* const texels = slot.Texels;
     const uint64_t pixels = uint64_t(slot.TextureSide) * uint64_t(slot.TextureSide);
     for (uint64_t p = 0; p < pixels; ++p)
         texels[p * 4 + 3] = 255;

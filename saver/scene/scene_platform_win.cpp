@@ -111,9 +111,11 @@ void MakeSlotTextureImage(HWND window, PictureSlot& slot, HPALETTE palette)
 {
     ScenePicture picture = ScenePictureOf(slot);
     HBITMAP bitmap = BitmapOf(slot.TextureBitmap);
-    StretchPictureToTexture(window, &picture, slot.TextureSide, &bitmap, &slot.Texels, palette);
+    void* texels = slot.Texels;
+    StretchPictureToTexture(window, &picture, slot.TextureSide, &bitmap, &texels, palette);
     slot.Picture = SlotPicture(picture);
     slot.TextureBitmap = SlotBitmap(bitmap);
+    slot.Texels = static_cast<uint8_t*>(texels);
 }
 
 void Win32ScenePlatform::LoadScenePicture(int32_t jpegOffset, PictureSlot& slot)

@@ -28,7 +28,7 @@ struct PictureSlot {
     PlatformPicture* Picture = nullptr;  // held only until its texture image exists
     int32_t TextureSide = 0;             // side of the square texture image; 0 = no image
     PlatformTextureBitmap* TextureBitmap = nullptr;  // holds the image until it is uploaded
-    void* Texels = nullptr;         // side x side pixels: blue, green, red, alpha; bottom row first
+    uint8_t* Texels = nullptr;      // side x side pixels: blue, green, red, alpha; bottom row first
     uint32_t TextureName = 0;       // the texture object holding the image; 0 = the slot is empty
     int32_t JpegOffset = 0;         // the stream the picture was decoded from
 };

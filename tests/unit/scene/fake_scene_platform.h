@@ -287,7 +287,7 @@ public:
 private:
     static bool Opaque(const PictureSlot& slot)
     {
-        const auto* texels = static_cast<const uint8_t*>(slot.Texels);
+        const uint8_t* texels = slot.Texels;
         if (texels == nullptr)
             return false;
         const size_t pixels = size_t(slot.TextureSide) * size_t(slot.TextureSide);
