@@ -14,7 +14,6 @@
 
 namespace {
 
-const char kSceneClass[] = "3DOpenGLWnd";
 const UINT_PTR kBannerTimer = 55;
 const UINT kBannerPeriodMs = 200;
 const UINT_PTR kSceneRetryTimer = 7;
@@ -35,22 +34,9 @@ void SetScreenSaverActive(BOOL active)
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, active, nullptr, SPIF_SENDCHANGE);
 }
 
-void RegisterSceneClass(HINSTANCE instance)
-{
-    WNDCLASSA sceneClass;
-    ZeroMemory(&sceneClass, sizeof(sceneClass));
-    sceneClass.lpfnWndProc = SceneWindowProc;
-    sceneClass.hInstance = instance;
-    sceneClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));   // IDI_APPLICATION
-    sceneClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));   // IDC_ARROW
-    sceneClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    sceneClass.lpszClassName = kSceneClass;
-    RegisterClassA(&sceneClass);   // a repeat registration fails harmlessly
-}
-
 HWND CreateSceneWindow(HWND host)
 {
-    return CreateWindowExA(0, kSceneClass, "",
+    return CreateWindowExA(0, kSceneWindowClass, "",
                            WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                            0, 0, Host.SaverRect.right, Host.SaverRect.bottom, host, nullptr,
                            reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(host, GWLP_HINSTANCE)),
@@ -122,7 +108,7 @@ LRESULT OnCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         SetRect(&Host.SaverRect, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     }
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
-    RegisterSceneClass(instance);
+    RegisterSceneWindowClass(instance);
     if (!ReadShowBanner(instance))
         return -1;
     if (HasBanner() && !Host.ParentAtCreation)

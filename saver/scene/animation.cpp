@@ -24,6 +24,70 @@ int32_t NextOrderIndex(int32_t orderIndex, int32_t pictureCount)
     return next;
 }
 
+// The show's settings made safe where they enter the scene, so that nothing after needs to check
+// them again: the picture order holds kMaxPictureCount entries, six slots take a solid's pictures
+// (a FaceCount above 6 is the cube), the distance tables have four entries, and a negative pause
+// is none. A negative FaceCount stays as read: it draws the book's lists and loads no solid.
+ShowHeader SceneHeaderFrom(const ShowHeader& read)
+{
+    ShowHeader header = read;
+    header.PictureCount = ClampPictureCount(read.PictureCount);
+    if (header.FaceCount > kSlotCount)
+        header.FaceCount = kSlotCount;
+    header.DistanceIndex = int8_t(ClampDistanceIndex(read.DistanceIndex));
+    if (header.PauseSeconds < 0)
+        header.PauseSeconds = 0;
+    return header;
+}
+
+// One solid step of an angle: within 0..359, wrapping both ways.
+uint32_t AdvanceAngle(uint32_t angle, int step)
+{
+    if (step >= 0)
+        return uint32_t((uint64_t(angle) + uint64_t(step)) % kFullTurn);
+    int64_t next = int64_t(angle) + step;
+    if (next < 0)
+        next += kFullTurn;
+    return uint32_t(next);
+}
+
+void AdvanceSolidAngles(SceneState& state)
+{
+    const ShowHeader& header = state.Header;
+    state.SpinAngleX = AdvanceAngle(state.SpinAngleX, header.SpinStepX);
+    state.SpinAngleY = AdvanceAngle(state.SpinAngleY, header.SpinStepY);
+    state.SpinAngleZ = AdvanceAngle(state.SpinAngleZ, header.SpinStepZ);
+    state.OrbitAngle = AdvanceAngle(state.OrbitAngle, header.OrbitStep);
+}
+
+// One page-turn step of the book's turning page. Never lands on 270 (the page edge-on to the
+// viewer); the turn ends when the angle becomes exactly 180.
+struct PageStep {
+    uint32_t Angle;
+    bool TurnEnds;
+};
+
+PageStep NextPageAngle(uint32_t angle, int step)
+{
+    int64_t a = int64_t(angle) + step;
+    if (a < 0)
+        a += kFullTurn;
+    // The page is never left edge-on (270): it is drawn at 271 instead, and 269 follows at once for
+    // a step of -1.
+    if (a == 270 && step == -1)
+        return {269, false};
+    // The step after one drawn at 271 instead of 270 falls back onto the angles the page would have
+    // taken (270 + step), and this comes first: with a step of -90 the page so reaches 180 without
+    // ending its turn, and that turn, begun from 0, never ends.
+    if (a == step + 271)
+        return {uint32_t(step + 270), false};
+    if (a == 270)
+        return {271, false};
+    if (a == 180)
+        return {180, true};
+    return {uint32_t(a), false};  // a positive step lets the angle grow; it wraps at 2^32
+}
+
 void CompileLists(const SceneListPlans& plans, SceneState& state, ScenePlatform& platform)
 {
     for (int i = 0; i < plans.Count; ++i)
@@ -37,23 +101,24 @@ bool HasTextureImage(const PictureSlot& slot)
 
 // With the context current: the slot's opaque texture image becomes a texture object. A slot
 // whose texture object could not be made is empty.
-void UploadSlotTexture(ScenePlatform& platform, PictureSlot& slot)
+void UploadTextureImage(ScenePlatform& platform, PictureSlot& slot)
 {
     platform.UploadTexture(slot);
     if (slot.TextureName == 0)
         slot.TextureSide = 0;
 }
 
-// Frees what the slot holds (a texture object only with the context current) and clears it.
-void ReleaseSlot(ScenePlatform& platform, PictureSlot& slot)
+// Puts the picture at `jpegOffset` into `slot`; an offset of 0 or below is no picture, and a
+// picture that does not decode leaves the slot empty.
+void LoadPictureIntoSlot(SceneState& state, ScenePlatform& platform, int slot, int32_t jpegOffset)
 {
-    if (slot.Picture != nullptr)
-        platform.FreeScenePicture(slot.Picture);
-    if (slot.TextureBitmap != nullptr)
-        platform.DeleteTextureBitmap(slot.TextureBitmap);
-    if (slot.TextureName != 0)
-        platform.DeleteTexture(slot.TextureName);
-    slot = PictureSlot();
+    if (slot < 0 || slot >= kSlotCount || jpegOffset <= 0)
+        return;
+    PictureSlot& target = state.Slots[slot];
+    if (target.Picture != nullptr)
+        platform.FreeScenePicture(target.Picture);
+    target.Picture = nullptr;
+    platform.LoadScenePicture(jpegOffset, target);
 }
 
 // Takes every prepared picture of the next spread that is ready and uploads it. True when none is
@@ -76,7 +141,7 @@ bool TakeReadyPictures(SceneState& state, ScenePlatform& platform)
             if (!contextCurrent)
                 platform.MakeContextCurrent();
             contextCurrent = true;
-            UploadSlotTexture(platform, picture);
+            UploadTextureImage(platform, picture);
             next.Slots[k] = picture;
         } else {
             ReleaseSlot(platform, picture);  // the picture could not be made: the slot stays empty
@@ -130,7 +195,7 @@ void FinishPause(SceneState& state, ScenePlatform& platform)
         EmptySlots(state, platform);
         for (int k = 1; k <= kSpreadSlots; ++k)
             LoadPictureIntoSlot(state, platform, k, PictureAt(state, int64_t(state.OrderIndex) + k));
-        PrepareSlotTextures(state, platform, 0, kSlotCount);
+        UploadSlotTextures(state, platform, 0, kSlotCount);
     }
     platform.BeginListUploads();
     CompileLists(PlanBookListsAfterPause(state), state, platform);
@@ -140,26 +205,96 @@ void FinishPause(SceneState& state, ScenePlatform& platform)
     StartAnimation(state, platform);
 }
 
+// The pictures of slots 1..4 at the next end of a pause (positions OrderIndex + 1..4 of the order
+// as it will be then, after the cover has been dropped when this is the first pause); 0 for none.
+// False when the order will then be empty.
+bool NextSpreadOffsets(const SceneState& state, int32_t (&offsets)[kSpreadSlots])
+{
+    // The order is drawn once, at creation; only the cover, dropped at the end of the first
+    // pause, changes it.
+    const bool dropCover = CoverDropsAtPauseEnd(state);
+    const int32_t first = dropCover ? 1 : 0;
+    const int64_t count = int64_t(state.PictureCount) - first;
+    if (count <= 0)
+        return false;
+    const int64_t base = dropCover ? -1 : state.OrderIndex;
+    for (int k = 0; k < kSpreadSlots; ++k)
+        offsets[k] = OrderEntryAt(state.PictureOrder + first, count, base + k + 1);
+    return true;
+}
+
+// Starts preparing the next spread: a picture the book holds already keeps its texture, the others
+// are prepared by the platform. When that cannot start, the end of the pause loads them itself.
+void PrepareNextSpread(SceneState& state, ScenePlatform& platform)
+{
+    NextSpread& next = state.Next;
+    int32_t offsets[kSpreadSlots] = {};
+    if (next.Planned || !NextSpreadOffsets(state, offsets))
+        return;
+    // A picture shown now keeps its texture: slots 3 and 4 of a spread are slots 1 and 2 of the
+    // next. Each slot now held serves one slot of the next spread at most.
+    bool kept[kSlotCount] = {};
+    int32_t requests[kSpreadSlots] = {};
+    bool anyRequest = false;
+    for (int k = 0; k < kSpreadSlots; ++k) {
+        next.KeptSlot[k] = -1;
+        if (offsets[k] <= 0)
+            continue;  // no picture: the slot stays empty
+        for (int j = 0; j < kSlotCount && next.KeptSlot[k] < 0; ++j) {
+            if (!kept[j] && SlotFilled(state.Slots[j]) && state.Slots[j].JpegOffset == offsets[k]) {
+                kept[j] = true;
+                next.KeptSlot[k] = j;
+            }
+        }
+        if (next.KeptSlot[k] < 0) {
+            requests[k] = offsets[k];
+            next.Awaited[k] = true;
+            anyRequest = true;
+        }
+    }
+    if (anyRequest && !platform.StartSpreadPreparation(requests)) {
+        next = NextSpread();  // the end of the pause loads the spread itself
+        return;
+    }
+    next.Planned = true;
+}
+
+// End of a turn: list 2 rebuilt (but after the first turn), the next spread's preparation started,
+// PauseTimer started.
+void EndPageTurn(SceneState& state, ScenePlatform& platform)
+{
+    platform.StopTimer(kAnimationTimer);
+    if (state.OrderIndex != 0) {
+        // From now on only the page that has just landed covers the left-hand side.
+        platform.MakeContextCurrent();
+        platform.BeginListUploads();
+        platform.CompileList(PlanBookListAfterTurn(state), state.Slots);
+        platform.ReleaseContext();
+        platform.SetTextureState();
+    }
+    PrepareNextSpread(state, platform);
+    platform.StartTimer(kPauseTimer, PausePeriod(state.Header));
+    state.AnimationTimerId = 0;
+    state.Waiting = SceneWait::PauseEnd;
+    state.WaitingSince = platform.TickCount();
+}
+
+void StepPageTurn(SceneState& state, ScenePlatform& platform)
+{
+    const PageStep step = NextPageAngle(state.SpinAngleY, state.Header.TurnStep);
+    state.SpinAngleY = step.Angle;
+    if (step.TurnEnds)
+        EndPageTurn(state, platform);
+}
+
 }  // namespace
 
 void MakeTexelsOpaque(PictureSlot& slot)
 {
-    uint8_t* const texels = static_cast<uint8_t*>(slot.Texels);
+    uint8_t* const texels = slot.Texels;
     const uint64_t pixels = uint64_t(slot.TextureSide) * uint64_t(slot.TextureSide);
     for (uint64_t p = 0; p < pixels; ++p)
         texels[p * 4 + 3] = 255;
-}
-
-ShowHeader SceneHeaderFrom(const ShowHeader& read)
-{
-    ShowHeader header = read;
-    header.PictureCount = ClampPictureCount(read.PictureCount);
-    if (header.FaceCount > kSlotCount)
-        header.FaceCount = kSlotCount;
-    header.DistanceIndex = int8_t(ClampDistanceIndex(read.DistanceIndex));
-    if (header.PauseSeconds < 0)
-        header.PauseSeconds = 0;
-    return header;
 }
 
 void ApplyShowHeader(SceneState& state, const ShowHeader& read)
@@ -182,22 +317,11 @@ void ResetAnimation(SceneState& state, uint32_t tickCount)
     state.OrbitTilt = uint32_t(SharedRandom().Draw() % kFullTurn);
 }
 
-void LoadPictureIntoSlot(SceneState& state, ScenePlatform& platform, int slot, int32_t jpegOffset)
-{
-    if (slot < 0 || slot >= kSlotCount || jpegOffset <= 0)
-        return;
-    PictureSlot& target = state.Slots[slot];
-    if (target.Picture != nullptr)
-        platform.FreeScenePicture(target.Picture);
-    target.Picture = nullptr;
-    platform.LoadScenePicture(jpegOffset, target);
-}
-
 int FirstSlotCount(const SceneState& state)
 {
     if (IsBook(state))
         return 3;
-    return std::clamp<int>(state.Header.FaceCount, 0, kSlotCount);
+    return std::max<int>(state.Header.FaceCount, 0);  // at most kSlotCount since ApplyShowHeader
 }
 
 void LoadFirstPictures(SceneState& state, ScenePlatform& platform)
@@ -220,20 +344,20 @@ void LoadFirstPictures(SceneState& state, ScenePlatform& platform)
     platform.DeleteTempBitmapFile();
 }
 
-void PrepareSlotTextures(SceneState& state, ScenePlatform& platform, int first, int count)
+void UploadSlotTextures(SceneState& state, ScenePlatform& platform, int first, int count)
 {
     const int begin = std::clamp(first, 0, kSlotCount);
     const int end = std::clamp(first + count, begin, kSlotCount);
     for (int i = begin; i < end; ++i) {
         if (state.Slots[i].Picture != nullptr)
-            platform.PrepareTextureImage(state.Slots[i]);
+            platform.MakeTextureImage(state.Slots[i]);
     }
     platform.DisableAlphaTest();
     for (int i = begin; i < end; ++i) {
         PictureSlot& slot = state.Slots[i];
         if (HasTextureImage(slot)) {
             MakeTexelsOpaque(slot);
-            UploadSlotTexture(platform, slot);
+            UploadTextureImage(platform, slot);
         } else if (!SlotFilled(slot)) {
             slot.TextureSide = 0;  // no image to upload: the slot is empty
         }
@@ -252,7 +376,7 @@ void RemakeLargeTextureImages(SceneState& state, ScenePlatform& platform)
         slot = PictureSlot();
         platform.LoadScenePicture(jpegOffset, slot);
         if (slot.Picture != nullptr)
-            platform.PrepareTextureImage(slot);
+            platform.MakeTextureImage(slot);
     }
 }
 
@@ -295,72 +419,6 @@ void OnSceneTimer(SceneState& state, ScenePlatform& platform, unsigned timerId)
     platform.InvalidateScene();
 }
 
-uint32_t AdvanceAngle(uint32_t angle, int step)
-{
-    if (step >= 0)
-        return uint32_t((uint64_t(angle) + uint64_t(step)) % kFullTurn);
-    int64_t next = int64_t(angle) + step;
-    if (next < 0)
-        next += kFullTurn;
-    return uint32_t(next);
-}
-
-void AdvanceSolidAngles(SceneState& state)
-{
-    const ShowHeader& header = state.Header;
-    state.SpinAngleX = AdvanceAngle(state.SpinAngleX, header.SpinStepX);
-    state.SpinAngleY = AdvanceAngle(state.SpinAngleY, header.SpinStepY);
-    state.SpinAngleZ = AdvanceAngle(state.SpinAngleZ, header.SpinStepZ);
-    state.OrbitAngle = AdvanceAngle(state.OrbitAngle, header.OrbitStep);
-}
-
-PageStep NextPageAngle(uint32_t angle, int step)
-{
-    int64_t a = int64_t(angle) + step;
-    if (a < 0)
-        a += kFullTurn;
-    // The page is never left edge-on (270): it is drawn at 271 instead, and 269 follows at once for
-    // a step of -1.
-    if (a == 270 && step == -1)
-        return {269, false};
-    // The step after one drawn at 271 instead of 270 falls back onto the angles the page would have
-    // taken (270 + step), and this comes first: with a step of -90 the page so reaches 180 without
-    // ending its turn, and that turn, begun from 0, never ends.
-    if (a == step + 271)
-        return {uint32_t(step + 270), false};
-    if (a == 270)
-        return {271, false};
-    if (a == 180)
-        return {180, true};
-    return {uint32_t(a), false};  // a positive step lets the angle grow; it wraps at 2^32
-}
-
-void StepPageTurn(SceneState& state, ScenePlatform& platform)
-{
-    const PageStep step = NextPageAngle(state.SpinAngleY, state.Header.TurnStep);
-    state.SpinAngleY = step.Angle;
-    if (step.TurnEnds)
-        EndPageTurn(state, platform);
-}
-
-void EndPageTurn(SceneState& state, ScenePlatform& platform)
-{
-    platform.StopTimer(kAnimationTimer);
-    if (state.OrderIndex != 0) {
-        // From now on only the page that has just landed covers the left-hand side.
-        platform.MakeContextCurrent();
-        platform.BeginListUploads();
-        platform.CompileList(PlanBookListAfterTurn(state), state.Slots);
-        platform.ReleaseContext();
-        platform.SetTextureState();
-    }
-    PrepareNextSpread(state, platform);
-    platform.StartTimer(kPauseTimer, PausePeriod(state.Header));
-    state.AnimationTimerId = 0;
-    state.Waiting = SceneWait::PauseEnd;
-    state.WaitingSince = platform.TickCount();
-}
-
 void EndPause(SceneState& state, ScenePlatform& platform)
 {
     platform.StopTimer(kPauseTimer);
@@ -373,55 +431,6 @@ void EndPause(SceneState& state, ScenePlatform& platform)
     FinishPause(state, platform);
 }
 
-bool NextSpreadOffsets(const SceneState& state, int32_t (&offsets)[kSpreadSlots])
-{
-    // The order is drawn once, at creation; only the cover, dropped at the end of the first
-    // pause, changes it.
-    const bool dropCover = CoverDropsAtPauseEnd(state);
-    const int32_t first = dropCover ? 1 : 0;
-    const int64_t count = int64_t(ClampPictureCount(state.PictureCount)) - first;
-    if (count <= 0)
-        return false;
-    const int64_t base = dropCover ? -1 : state.OrderIndex;
-    for (int k = 0; k < kSpreadSlots; ++k)
-        offsets[k] = OrderEntryAt(state.PictureOrder + first, count, base + k + 1);
-    return true;
-}
-
-void PrepareNextSpread(SceneState& state, ScenePlatform& platform)
-{
-    NextSpread& next = state.Next;
-    int32_t offsets[kSpreadSlots] = {};
-    if (next.Planned || !NextSpreadOffsets(state, offsets))
-        return;
-    // A picture shown now keeps its texture: slots 3 and 4 of a spread are slots 1 and 2 of the
-    // next. Each slot now held serves one slot of the next spread at most.
-    bool kept[kSlotCount] = {};
-    int32_t requests[kSpreadSlots] = {};
-    bool anyRequest = false;
-    for (int k = 0; k < kSpreadSlots; ++k) {
-        next.KeptSlot[k] = -1;
-        if (offsets[k] <= 0)
-            continue;  // no picture: the slot stays empty
-        for (int j = 0; j < kSlotCount && next.KeptSlot[k] < 0; ++j) {
-            if (!kept[j] && SlotFilled(state.Slots[j]) && state.Slots[j].JpegOffset == offsets[k]) {
-                kept[j] = true;
-                next.KeptSlot[k] = j;
-            }
-        }
-        if (next.KeptSlot[k] < 0) {
-            requests[k] = offsets[k];
-            next.Awaited[k] = true;
-            anyRequest = true;
-        }
-    }
-    if (anyRequest && !platform.StartSpreadPreparation(requests)) {
-        next = NextSpread();  // the end of the pause loads the spread itself
-        return;
-    }
-    next.Planned = true;
-}
-
 void ReceivePreparedPictures(SceneState& state, ScenePlatform& platform)
 {
     if (!state.Next.Planned)
@@ -430,6 +439,17 @@ void ReceivePreparedPictures(SceneState& state, ScenePlatform& platform)
         FinishPause(state, platform);
         platform.InvalidateScene();
     }
+}
+
+void ReleaseSlot(ScenePlatform& platform, PictureSlot& slot)
+{
+    if (slot.Picture != nullptr)
+        platform.FreeScenePicture(slot.Picture);
+    if (slot.TextureBitmap != nullptr)
+        platform.DeleteTextureBitmap(slot.TextureBitmap);
+    if (slot.TextureName != 0)
+        platform.DeleteTexture(slot.TextureName);
+    slot = PictureSlot();
 }
 
 void EmptySlots(SceneState& state, ScenePlatform& platform)

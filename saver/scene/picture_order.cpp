@@ -19,7 +19,7 @@ void BuildPictureOrder(SceneState& state, ScenePlatform& platform)
     if (!IsBook(state))
         return;
     state.OrderIndex = 0;
-    state.PictureCount = ClampPictureCount(state.PictureCount);
+    state.PictureCount = ClampPictureCount(state.PictureCount);  // the loop fills a fixed array
     for (int32_t i = 0; i < state.PictureCount; ++i)
         state.PictureOrder[i] = platform.ReadPictureTableEntry(uint32_t(i));
     if (state.Header.KeepOrder == 0)

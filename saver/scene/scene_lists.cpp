@@ -75,14 +75,3 @@ DisplayListPlan PlanBookListAfterTurn(const SceneState& state)
     AddFace(underneath, PlanFace(kRightPageFront, 4, UploadRule::Always, 4, state));
     return underneath;
 }
-
-void ShownSlots(const DisplayListPlan& list, const PictureSlot (&slots)[kSlotCount], int* out)
-{
-    int inForce = kImageBeforeList;
-    for (int i = 0; i < list.FaceCount && i < kSlotCount; ++i) {
-        const int slot = list.Faces[i].UploadSlot;
-        if (slot >= 0 && slot < kSlotCount)
-            inForce = SlotFilled(slots[slot]) ? slot : kUntextured;
-        out[i] = inForce;
-    }
-}

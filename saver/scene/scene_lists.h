@@ -34,10 +34,3 @@ SceneListPlans PlanSceneLists(const SceneState& state);
 SceneListPlans PlanBookListsAfterPause(const SceneState& state);
 // The book's list 2 at the end of every turn but the first: the right-hand page alone.
 DisplayListPlan PlanBookListAfterTurn(const SceneState& state);
-
-// What each face of a compiled list shows: the slot whose texture is bound for it, kUntextured
-// when an empty slot bound none, or kImageBeforeList when the list has bound nothing before the
-// face. `out` gets list.FaceCount values.
-constexpr int kUntextured = -1;
-constexpr int kImageBeforeList = -2;
-void ShownSlots(const DisplayListPlan& list, const PictureSlot (&slots)[kSlotCount], int* out);

@@ -57,13 +57,13 @@ void PaintScene(SceneWindowState& state)
 {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(state.Window, &paint);
-    HPALETTE palette = static_cast<HPALETTE>(state.Scene.Palette);
+    HPALETTE palette = state.Palette;
     HPALETTE previous = nullptr;
     if (palette != nullptr) {
         previous = SelectPalette(dc, palette, FALSE);
         RealizePalette(dc);
     }
-    wglMakeCurrent(dc, static_cast<HGLRC>(state.Scene.RenderingContext));
+    wglMakeCurrent(dc, state.RenderingContext);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     ReplayPaintPlan(PlanScenePaint(state.Scene));

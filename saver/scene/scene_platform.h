@@ -13,15 +13,15 @@ public:
 
     // JpegOffset of PictureTable entry `index`; 0 when the file ends before it.
     virtual int32_t ReadPictureTableEntry(uint32_t index) = 0;
-    // Decodes the stream at `jpegOffset` through the temporary bitmap file into a new
-    // ScenePicture for `slot` (decoded small for a texture within the scene's TextureLimit), with
-    // the texture side for the picture's full size and the offset; leaves the slot without a
-    // picture when either step fails.
+    // Decodes the stream at `jpegOffset` through the temporary bitmap file into a new picture for
+    // `slot`, with the texture side for the picture's full size within the scene's TextureLimit
+    // (the picture decoded small for it) and the offset; leaves the slot without a picture when
+    // either step fails.
     virtual void LoadScenePicture(int32_t jpegOffset, PictureSlot& slot) = 0;
     // LoadScenePicture(offsets[k], slots[k]) for each k below `count` whose offset is above 0; a
     // platform with more than one processor may decode several at once, and a platform may make
-    // each picture its texture image (PrepareTextureImage) as soon as it is decoded, so that few
-    // decoded pictures are held at once. Runs once the rendering context exists.
+    // each picture its texture image (MakeTextureImage) as soon as it is decoded, so that few
+    // decoded pictures are held at once.
     virtual void LoadScenePictures(const int32_t* offsets, PictureSlot* slots, int count)
     {
         for (int k = 0; k < count; ++k) {
@@ -30,12 +30,11 @@ public:
         }
     }
     virtual void DeleteTempBitmapFile() = 0;
-    virtual void FreeScenePicture(void* picture) = 0;
-    virtual void DeleteTextureBitmap(void* bitmap) = 0;
-    // PrepareTextureImage for a slot that holds a picture: the texture image of the slot's side
-    // (within the scene's TextureLimit) with bitmap and texels (no texels when the DIB section
-    // cannot be made); consumes the picture.
-    virtual void PrepareTextureImage(PictureSlot& slot) = 0;
+    virtual void FreeScenePicture(PlatformPicture* picture) = 0;
+    virtual void DeleteTextureBitmap(PlatformTextureBitmap* bitmap) = 0;
+    // For a slot that holds a picture: the texture image of the slot's side, with bitmap and texels
+    // (no texels when the DIB section cannot be made); consumes the picture.
+    virtual void MakeTextureImage(PictureSlot& slot) = 0;
     virtual void DisableAlphaTest() = 0;
     // With the context current: a texture object holding the slot's texels, with the scene's
     // texture parameters (clamped, nearest), new or one given up earlier with an image of the same

@@ -19,6 +19,42 @@
 
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor is 40 bytes");
 
+// Here a slot's picture is a ScenePicture (a packed bitmap in fixed global memory) and its texture
+// bitmap an HBITMAP (a DIB section); only these four say so.
+namespace {
+
+PlatformPicture* SlotPicture(ScenePicture picture)
+{
+    return static_cast<PlatformPicture*>(picture);
+}
+
+ScenePicture ScenePictureOf(const PictureSlot& slot)
+{
+    return slot.Picture;
+}
+
+PlatformTextureBitmap* SlotBitmap(HBITMAP bitmap)
+{
+    return reinterpret_cast<PlatformTextureBitmap*>(bitmap);
+}
+
+HBITMAP BitmapOf(PlatformTextureBitmap* bitmap)
+{
+    return reinterpret_cast<HBITMAP>(bitmap);
+}
+
+// The decoded picture (null when the decode failed) as the slot's, with its texture side and
+// offset.
+void PutDecodedPicture(ScenePicture picture, const PictureDecoding& decoding, int32_t jpegOffset,
+                       PictureSlot& slot)
+{
+    slot.Picture = SlotPicture(picture);
+    slot.TextureSide = picture != nullptr ? decoding.TextureSide : 0;
+    slot.JpegOffset = picture != nullptr ? jpegOffset : 0;
+}
+
+}  // namespace
+
 int32_t Win32ScenePlatform::ReadPictureTableEntry(uint32_t index)
 {
     if (state_.ShowFile == nullptr)
@@ -68,18 +104,18 @@ void DecodeScenePicture(const char* showPath, const char* tempPath, int32_t text
             picture = GlobalPictureFromFile(tempPath);
         lock.Leave();
     }
-    slot.Picture = picture;
-    slot.TextureSide = picture != nullptr ? decoding.TextureSide : 0;
-    slot.JpegOffset = picture != nullptr ? jpegOffset : 0;
+    PutDecodedPicture(picture, decoding, jpegOffset, slot);
 }
 
-void PrepareSlotTextureImage(HWND window, PictureSlot& slot, int32_t textureLimit, HPALETTE palette)
+void MakeSlotTextureImage(HWND window, PictureSlot& slot, HPALETTE palette)
 {
-    if (textureLimit > 0 && slot.TextureSide > textureLimit)
-        slot.TextureSide = textureLimit;
-    HBITMAP bitmap = static_cast<HBITMAP>(slot.TextureBitmap);
-    ::PrepareTextureImage(window, &slot.Picture, slot.TextureSide, &bitmap, &slot.Texels, palette);
-    slot.TextureBitmap = bitmap;
+    ScenePicture picture = ScenePictureOf(slot);
+    HBITMAP bitmap = BitmapOf(slot.TextureBitmap);
+    void* texels = slot.Texels;
+    StretchPictureToTexture(window, &picture, slot.TextureSide, &bitmap, &texels, palette);
+    slot.Picture = SlotPicture(picture);
+    slot.TextureBitmap = SlotBitmap(bitmap);
+    slot.Texels = static_cast<uint8_t*>(texels);
 }
 
 void Win32ScenePlatform::LoadScenePicture(int32_t jpegOffset, PictureSlot& slot)
@@ -107,10 +143,8 @@ void DecodeSceneDirect(const char* showPath, int32_t textureLimit, int32_t jpegO
 {
     PictureDecoding decoding;
     decoding.TextureLimit = textureLimit;
-    ScenePicture picture = GlobalPictureFromShow(showPath, jpegOffset, decoding);
-    slot.Picture = picture;
-    slot.TextureSide = picture != nullptr ? decoding.TextureSide : 0;
-    slot.JpegOffset = picture != nullptr ? jpegOffset : 0;
+    const ScenePicture picture = GlobalPictureFromShow(showPath, jpegOffset, decoding);
+    PutDecodedPicture(picture, decoding, jpegOffset, slot);
 }
 
 unsigned __stdcall DecodeEverySecondPicture(void* argument)
@@ -121,7 +155,7 @@ unsigned __stdcall DecodeEverySecondPicture(void* argument)
             continue;
         DecodeSceneDirect(job.ShowPath, job.TextureLimit, job.Offsets[k], job.Slots[k]);
         if (job.Slots[k].Picture != nullptr)
-            PrepareSlotTextureImage(nullptr, job.Slots[k], job.TextureLimit, job.Palette);
+            MakeSlotTextureImage(nullptr, job.Slots[k], job.Palette);
     }
     return 0;
 }
@@ -138,7 +172,7 @@ int ProcessorCount()
 void Win32ScenePlatform::LoadScenePictures(const int32_t* offsets, PictureSlot* slots, int count)
 {
     const SceneState& scene = state_.Scene;
-    const HPALETTE scenePalette = static_cast<HPALETTE>(scene.Palette);
+    const HPALETTE scenePalette = state_.Palette;
     HelperDecodes job = {scene.ShowFilePath, scene.TextureLimit, nullptr, offsets, slots, count};
     HANDLE helper = nullptr;
     if (count >= 2 && ProcessorCount() >= 2) {
@@ -156,7 +190,7 @@ void Win32ScenePlatform::LoadScenePictures(const int32_t* offsets, PictureSlot* 
             continue;
         LoadScenePicture(offsets[k], slots[k]);
         if (slots[k].Picture != nullptr)
-            PrepareTextureImage(slots[k]);
+            MakeTextureImage(slots[k]);
     }
     if (helper != nullptr) {
         WaitForSingleObject(helper, INFINITE);
@@ -175,20 +209,19 @@ void Win32ScenePlatform::DeleteTempBitmapFile()
     lock.Leave();
 }
 
-void Win32ScenePlatform::FreeScenePicture(void* picture)
+void Win32ScenePlatform::FreeScenePicture(PlatformPicture* picture)
 {
     FreeGlobalPicture(picture);
 }
 
-void Win32ScenePlatform::DeleteTextureBitmap(void* bitmap)
+void Win32ScenePlatform::DeleteTextureBitmap(PlatformTextureBitmap* bitmap)
 {
-    DeleteObject(static_cast<HBITMAP>(bitmap));
+    DeleteObject(BitmapOf(bitmap));
 }
 
-void Win32ScenePlatform::PrepareTextureImage(PictureSlot& slot)
+void Win32ScenePlatform::MakeTextureImage(PictureSlot& slot)
 {
-    PrepareSlotTextureImage(state_.Window, slot, state_.Scene.TextureLimit,
-                            static_cast<HPALETTE>(state_.Scene.Palette));
+    MakeSlotTextureImage(state_.Window, slot, state_.Palette);
 }
 
 void Win32ScenePlatform::DisableAlphaTest()
@@ -221,10 +254,14 @@ int32_t BoundTextureSide()
     return width == height ? int32_t(width) : 0;
 }
 
-// Errors of earlier calls, so that the next check sees only its own call's.
+// Takes the error flags earlier calls left, so that the next glGetError reports only its own
+// call: each glGetError clears one flag, and an implementation may keep several. The bound ends
+// the loop where glGetError keeps answering an error (no current context, a lost context).
 void ClearGlErrors()
 {
-    for (int earlier = 0; earlier < 8 && glGetError() != GL_NO_ERROR; ++earlier) {
+    for (int flags = 0; flags < 8; ++flags) {
+        if (glGetError() == GL_NO_ERROR)
+            return;
     }
 }
 
@@ -324,7 +361,7 @@ void Win32ScenePlatform::StopSpreadPreparation()
 void Win32ScenePlatform::MakeContextCurrent()
 {
     state_.Dc = GetDC(state_.Window);
-    wglMakeCurrent(state_.Dc, static_cast<HGLRC>(state_.Scene.RenderingContext));
+    wglMakeCurrent(state_.Dc, state_.RenderingContext);
 }
 
 void Win32ScenePlatform::ReleaseContext()

@@ -22,9 +22,9 @@ public:
     // decodes the others through the temporary file.
     void LoadScenePictures(const int32_t* offsets, PictureSlot* slots, int count) override;
     void DeleteTempBitmapFile() override;
-    void FreeScenePicture(void* picture) override;
-    void DeleteTextureBitmap(void* bitmap) override;
-    void PrepareTextureImage(PictureSlot& slot) override;
+    void FreeScenePicture(PlatformPicture* picture) override;
+    void DeleteTextureBitmap(PlatformTextureBitmap* bitmap) override;
+    void MakeTextureImage(PictureSlot& slot) override;
     void DisableAlphaTest() override;
     void UploadTexture(PictureSlot& slot) override;
     void DeleteTexture(uint32_t name) override;
@@ -54,8 +54,10 @@ void DeleteSpareTextures(SceneWindowState& state);
 // thread asks. `cancelled` (may be null) ends the decoding early as a failure.
 void DecodeScenePicture(const char* showPath, const char* tempPath, int32_t textureLimit,
                         int32_t jpegOffset, const std::atomic<bool>* cancelled, PictureSlot& slot);
-// PrepareTextureImage for the slot's picture at its texture side, taken down to `textureLimit`.
-void PrepareSlotTextureImage(HWND window, PictureSlot& slot, int32_t textureLimit, HPALETTE palette);
+// The slot's picture made its texture image (StretchPictureToTexture) at its texture side, which
+// its decode chose within the scene's TextureLimit; on any thread: MakeTextureImage on the
+// window's, and the helpers' own.
+void MakeSlotTextureImage(HWND window, PictureSlot& slot, HPALETTE palette);
 
 // Sets the scene's double-buffered RGBA pixel format with a 16-bit depth buffer on the device
 // context (the system's closest match; neither result is checked).

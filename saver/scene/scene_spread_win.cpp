@@ -19,7 +19,6 @@
 #include "animation.h"
 #include "scene_platform_win.h"
 #include "scene_spread_win.h"
-#include "bitmap_loader_win.h"
 
 struct SpreadWorker {
     HANDLE Thread = nullptr;
@@ -44,14 +43,6 @@ struct SpreadWorker {
 
 namespace {
 
-void ReleaseResult(PictureSlot& result)
-{
-    FreeGlobalPicture(result.Picture);
-    if (result.TextureBitmap != nullptr)
-        DeleteObject(static_cast<HBITMAP>(result.TextureBitmap));
-    result = PictureSlot();
-}
-
 // The picture at `offset`, decoded and made a texture image with opaque texels; an empty slot
 // when it cannot be made.
 PictureSlot PreparePicture(SpreadWorker& worker, int32_t offset)
@@ -61,7 +52,7 @@ PictureSlot PreparePicture(SpreadWorker& worker, int32_t offset)
                        &worker.Cancelled, slot);
     if (slot.Picture == nullptr || worker.Cancelled.load())
         return slot;
-    PrepareSlotTextureImage(nullptr, slot, worker.TextureLimit, worker.Palette);
+    MakeSlotTextureImage(nullptr, slot, worker.Palette);
     if (slot.Texels != nullptr)
         MakeTexelsOpaque(slot);
     return slot;
@@ -120,10 +111,10 @@ SpreadWorker* CreateWorker(const SceneWindowState& state)
     lstrcpynA(worker->TempPath, scene.TempBitmapPath, kPathSize);
     worker->TextureLimit = scene.TextureLimit;
     // The window thread realises the scene's palette; the worker selects a copy of its own.
-    worker->Palette = CopyScenePalette(static_cast<HPALETTE>(scene.Palette));
+    worker->Palette = CopyScenePalette(state.Palette);
     worker->JobReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     worker->Idle = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-    if ((scene.Palette != nullptr && worker->Palette == nullptr) || worker->JobReady == nullptr ||
+    if ((state.Palette != nullptr && worker->Palette == nullptr) || worker->JobReady == nullptr ||
         worker->Idle == nullptr) {
         DestroyWorker(worker);
         return nullptr;
@@ -186,9 +177,11 @@ void StopSpreadWorker(SceneWindowState& state)
     worker->Cancelled.store(true);
     WaitForSingleObject(worker->Idle, INFINITE);
     worker->Busy = false;
-    // Idle, the worker touches nothing until the next spread is given.
+    // Idle, the worker touches nothing until the next spread is given. Its results have no
+    // texture object yet: releasing them needs no current context.
+    Win32ScenePlatform platform(state);
     for (int k = 0; k < kSpreadSlots; ++k) {
-        ReleaseResult(worker->Results[k]);
+        ReleaseSlot(platform, worker->Results[k]);
         worker->Ready[k] = false;
     }
 }

@@ -1,6 +1,6 @@
-// The scene window's one state record: the show's settings, the picture order, the six picture
-// slots, the angles and the timer, and the handles the window keeps. Handles are held as opaque
-// pointers here; the scene window gives them their platform types.
+// The scene's one state record: the show's settings, the picture order, the six picture slots,
+// the angles and the timer. What only the window's platform code uses (the rendering context, the
+// palette) is the scene window's own (SceneWindowState).
 #pragma once
 #include <cstdint>
 
@@ -18,11 +18,17 @@ constexpr unsigned kWatchTimer = 3;  // notices a lost message of the others (sc
 constexpr int kTurningList = 1;     // the solid, or the book's turning page
 constexpr int kUnderneathList = 2;  // the book's pages lying underneath
 
+// A decoded picture and the bitmap a texture image is made in, as the platform makes them: the
+// scene only holds them and hands them back to it (ScenePlatform), and each platform says what
+// they are.
+struct PlatformPicture;
+struct PlatformTextureBitmap;
+
 struct PictureSlot {
-    void* Picture = nullptr;        // ScenePicture, held only until its texture image exists
-    int32_t TextureSide = 0;        // side of the square texture image; 0 = no image
-    void* TextureBitmap = nullptr;  // the DIB section the image is made in, until it is uploaded
-    void* Texels = nullptr;         // side x side pixels: blue, green, red, alpha; bottom row first
+    PlatformPicture* Picture = nullptr;  // held only until its texture image exists
+    int32_t TextureSide = 0;             // side of the square texture image; 0 = no image
+    PlatformTextureBitmap* TextureBitmap = nullptr;  // holds the image until it is uploaded
+    uint8_t* Texels = nullptr;      // side x side pixels: blue, green, red, alpha; bottom row first
     uint32_t TextureName = 0;       // the texture object holding the image; 0 = the slot is empty
     int32_t JpegOffset = 0;         // the stream the picture was decoded from
 };
@@ -63,8 +69,6 @@ struct SceneState {
     // Held by the scene window.
     char ShowFilePath[kPathSize] = {};
     char TempBitmapPath[kPathSize] = {};
-    void* RenderingContext = nullptr;  // none until created
-    void* Palette = nullptr;           // none when the pixel format needs no palette
     uint32_t SongDevice = 0;           // song now playing; 0 = none
 
     // Animation.
@@ -84,7 +88,9 @@ struct SceneState {
     uint32_t WaitingSince = 0;      // tick count when the wait began, or its timer's last message
 };
 
-// PictureOrder holds 1024 entries: a longer table is cut to them.
+// PictureOrder holds 1024 entries: a longer table is cut to them. The count is made safe as the
+// header enters the scene (ApplyShowHeader) and again where the order is filled, which writes the
+// fixed array whoever set the count.
 inline int32_t ClampPictureCount(int32_t count)
 {
     return count < 0 ? 0 : count > kMaxPictureCount ? kMaxPictureCount : count;

@@ -21,12 +21,17 @@ WatchAction DecideWatchAction(SceneWait waiting, uint32_t since, uint32_t now, u
     return WatchAction::None;
 }
 
+namespace {
+
+// The scene's wait and the period of its timer, decided at `now`.
 WatchAction SceneWatchAction(const SceneState& state, uint32_t now)
 {
     const uint32_t period = state.Waiting == SceneWait::PauseEnd ? PausePeriod(state.Header)
                                                                  : AnimationPeriod(state.Header);
     return DecideWatchAction(state.Waiting, state.WaitingSince, now, period);
 }
+
+}  // namespace
 
 void StartSceneWatch(SceneState& state, ScenePlatform& platform)
 {

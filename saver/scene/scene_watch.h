@@ -25,9 +25,6 @@ enum class WatchAction {
 // timer's period is `periodMs`.
 WatchAction DecideWatchAction(SceneWait waiting, uint32_t since, uint32_t now, uint32_t periodMs);
 
-// The scene's wait and the period of its timer, decided at `now`.
-WatchAction SceneWatchAction(const SceneState& state, uint32_t now);
-
 // Starts the watch timer; StopSceneTimers stops it with the others.
 void StartSceneWatch(SceneState& state, ScenePlatform& platform);
 // The watch timer's message: looks at the scene and recovers what was lost.

@@ -45,78 +45,101 @@ void ChooseTempBitmapPath(HWND window, char (&path)[kPathSize])
     FallbackTempBitmapPath(windowsDir, width, path);
 }
 
+// The show of the module whose instance the window has, the one that registered its class: the
+// saver's, whose procedure read the banner from the same show. Null when there is none.
+std::unique_ptr<FileSource> OpenSceneShow(HWND window, SceneState& scene)
+{
+    const HINSTANCE saver = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+    if (!FindShowFilePath(saver, scene.ShowFilePath))
+        return nullptr;
+    std::unique_ptr<FileSource> show(new (std::nothrow) FileSource(scene.ShowFilePath));
+    if (!show || !show->IsOpen())
+        return nullptr;
+    return show;
+}
+
+// The show's settings, the book's picture order, and the songs.
+void ReadSceneShow(SceneWindowState& state, ScenePlatform& platform, ByteSource& show)
+{
+    SceneState& scene = state.Scene;
+    const ShowContents contents = ReadShowContents(show);
+    ApplyShowHeader(scene, contents.Header);
+    state.PictureTableOffset = contents.PictureTableOffset;
+    BuildPictureOrder(scene, platform);
+    // Songs play in a full-screen run only; the jukebox tells the run from the preview.
+    StartSceneMusic(state.Window, scene.ShowFilePath, contents.Title.c_str(), &scene.SongDevice);
+}
+
+// The pixel format and palette first: each first picture becomes its texture image as soon as it
+// is decoded, so that no decoded picture waits for the others. No texture is larger than the
+// window needs; the context's own limit is known once it exists.
+void LoadWindowFirstPictures(SceneWindowState& state, ScenePlatform& platform)
+{
+    state.Dc = GetDC(state.Window);
+    SetScenePixelFormat(state.Dc);
+    state.Palette = CreateScenePalette(state.Dc);
+    RECT client = {};
+    GetClientRect(state.Window, &client);
+    state.Scene.TextureLimit =
+        WindowTextureLimit(client.right - client.left, client.bottom - client.top);
+    LoadFirstPictures(state.Scene, platform);
+}
+
+// The rendering context, made current with the palette realised; the first pictures' images made
+// again where the context takes less than the window's limit.
+void CreateSceneContext(SceneWindowState& state, ScenePlatform& platform)
+{
+    state.RenderingContext = wglCreateContext(state.Dc);
+    if (state.Palette != nullptr) {
+        SelectPalette(state.Dc, state.Palette, FALSE);
+        RealizePalette(state.Dc);
+    }
+    wglMakeCurrent(state.Dc, state.RenderingContext);
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    state.Scene.TextureLimit = ContextTextureLimit(state.Scene.TextureLimit, maxTextureSize);
+    RemakeLargeTextureImages(state.Scene, platform);
+}
+
+// With the context current: the first textures and the display lists; then the animation starts,
+// and the watch, without which a timer message or a worker's notice that never came would stop
+// the show.
+void StartScene(SceneWindowState& state, ScenePlatform& platform)
+{
+    SceneState& scene = state.Scene;
+    UploadSlotTextures(scene, platform, 0, FirstSlotCount(scene));
+    platform.BeginListUploads();
+    BuildSceneLists(scene, platform);
+    platform.ReleaseContext();
+    platform.SetTextureState();
+    StartAnimation(scene, platform);
+    StartSceneWatch(scene, platform);
+}
+
 LRESULT OnCreate(HWND window)
 {
     auto* state = new (std::nothrow) SceneWindowState;
     if (state == nullptr)
         return -1;
     state->Window = window;
-    SceneState& scene = state->Scene;
-    Win32ScenePlatform platform(*state);
-
-    ResetAnimation(scene, GetTickCount());
-
-    // The show of the module whose instance the window has, the one that registered its class: the
-    // saver's, whose procedure read the banner from the same show.
-    const HINSTANCE saver = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
-    if (!FindShowFilePath(saver, scene.ShowFilePath)) {
-        delete state;
-        return -1;
-    }
+    ResetAnimation(state->Scene, GetTickCount());
     // The show file stays open only until the first pictures are loaded.
-    std::unique_ptr<FileSource> showFile(new (std::nothrow) FileSource(scene.ShowFilePath));
-    if (!showFile || !showFile->IsOpen()) {
+    std::unique_ptr<FileSource> show = OpenSceneShow(window, state->Scene);
+    if (!show) {
         delete state;
         return -1;
     }
-    state->ShowFile = showFile.get();
+    state->ShowFile = show.get();
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
 
-    {
-        const ShowContents contents = ReadShowContents(*showFile);
-        ApplyShowHeader(scene, contents.Header);
-        state->PictureTableOffset = contents.PictureTableOffset;
-        BuildPictureOrder(scene, platform);
-        // Songs play in a full-screen run only; the jukebox tells the run from the preview.
-        StartSceneMusic(window, scene.ShowFilePath, contents.Title.c_str(), &scene.SongDevice);
-    }  // the title is no longer needed
-
-    ChooseTempBitmapPath(window, scene.TempBitmapPath);
-
-    // The pixel format and palette first: each first picture becomes its texture image as soon as
-    // it is decoded, so that no decoded picture waits for the others. No texture is larger than
-    // the window needs; the context's own limit is known once it exists.
-    state->Dc = GetDC(window);
-    SetScenePixelFormat(state->Dc);
-    HPALETTE palette = CreateScenePalette(state->Dc);
-    scene.Palette = palette;
-    RECT client = {};
-    GetClientRect(window, &client);
-    scene.TextureLimit = WindowTextureLimit(client.right - client.left, client.bottom - client.top);
-    LoadFirstPictures(scene, platform);
+    Win32ScenePlatform platform(*state);
+    ReadSceneShow(*state, platform, *show);
+    ChooseTempBitmapPath(window, state->Scene.TempBitmapPath);
+    LoadWindowFirstPictures(*state, platform);
     state->ShowFile = nullptr;
-    showFile.reset();
-
-    HGLRC context = wglCreateContext(state->Dc);
-    scene.RenderingContext = context;
-    if (palette != nullptr) {
-        SelectPalette(state->Dc, palette, FALSE);
-        RealizePalette(state->Dc);
-    }
-    wglMakeCurrent(state->Dc, context);
-    GLint maxTextureSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    scene.TextureLimit = ContextTextureLimit(scene.TextureLimit, maxTextureSize);
-    RemakeLargeTextureImages(scene, platform);
-
-    PrepareSlotTextures(scene, platform, 0, FirstSlotCount(scene));
-    platform.BeginListUploads();
-    BuildSceneLists(scene, platform);
-    platform.ReleaseContext();
-    platform.SetTextureState();
-    StartAnimation(scene, platform);
-    // A timer message or a worker's notice that never comes would otherwise stop the show.
-    StartSceneWatch(scene, platform);
+    show.reset();
+    CreateSceneContext(*state, platform);
+    StartScene(*state, platform);
     return 0;
 }
 
@@ -132,11 +155,11 @@ LRESULT OnSize(SceneWindowState& state, int width, int height)
 
 LRESULT RealizeScenePalette(SceneWindowState& state)
 {
-    HPALETTE palette = static_cast<HPALETTE>(state.Scene.Palette);
+    HPALETTE palette = state.Palette;
     HDC dc = GetDC(state.Window);
     HPALETTE previous = palette != nullptr ? SelectPalette(dc, palette, FALSE) : nullptr;
     const UINT realised = palette != nullptr ? RealizePalette(dc) : 0;
-    wglMakeCurrent(dc, static_cast<HGLRC>(state.Scene.RenderingContext));
+    wglMakeCurrent(dc, state.RenderingContext);
     wglMakeCurrent(nullptr, nullptr);
     if (previous != nullptr)
         SelectPalette(dc, previous, TRUE);
@@ -161,15 +184,33 @@ void OnDestroy(SceneWindowState& state)
     DeleteSpareTextures(state);
     platform.ReleaseContext();
     EndSpreadWorker(state);   // idle now: its spread was stopped with the slots
-    if (scene.RenderingContext != nullptr)
-        wglDeleteContext(static_cast<HGLRC>(scene.RenderingContext));
-    scene.RenderingContext = nullptr;
-    if (scene.Palette != nullptr)
-        DeleteObject(static_cast<HPALETTE>(scene.Palette));
-    scene.Palette = nullptr;
+    if (state.RenderingContext != nullptr)
+        wglDeleteContext(state.RenderingContext);
+    state.RenderingContext = nullptr;
+    if (state.Palette != nullptr)
+        DeleteObject(state.Palette);
+    state.Palette = nullptr;
 }
 
 }  // namespace
+
+WNDCLASSA SceneWindowClass(HINSTANCE instance)
+{
+    WNDCLASSA sceneClass = {};
+    sceneClass.lpfnWndProc = SceneWindowProc;
+    sceneClass.hInstance = instance;
+    sceneClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));     // IDI_APPLICATION
+    sceneClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    sceneClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    sceneClass.lpszClassName = kSceneWindowClass;
+    return sceneClass;
+}
+
+void RegisterSceneWindowClass(HINSTANCE instance)
+{
+    const WNDCLASSA sceneClass = SceneWindowClass(instance);
+    RegisterClassA(&sceneClass);
+}
 
 SceneWindowState* SceneWindowStateOf(HWND window)
 {

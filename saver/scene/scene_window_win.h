@@ -7,7 +7,15 @@
 #include "byte_source.h"
 #include "scene_state.h"
 
+constexpr char kSceneWindowClass[] = "3DOpenGLWnd";
+
 LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The scene window's class for `instance`: SceneWindowProc, the arrow cursor, a black background.
+// A test host may give it a procedure of its own that passes the messages on.
+WNDCLASSA SceneWindowClass(HINSTANCE instance);
+// Registers that class; a repeat registration fails harmlessly.
+void RegisterSceneWindowClass(HINSTANCE instance);
 
 // Posted to the scene window when a picture of the next spread is ready (wParam: its spread slot).
 constexpr UINT kPreparedPictureMessage = WM_APP + 1;
@@ -25,9 +33,11 @@ constexpr int kSpareTextureCount = kSpreadSlots;
 // Everything one scene window holds: the scene's state record and what the window needs while it
 // works on it. Kept in the window's GWLP_USERDATA from creation to WM_NCDESTROY.
 struct SceneWindowState {
-    SceneState Scene;                 // the scene: settings, order, slots, angles, handles
+    SceneState Scene;                 // the scene: settings, order, slots, angles
     HWND Window = nullptr;            // the scene window itself
     HDC Dc = nullptr;                 // the window's device context while the context is current
+    HGLRC RenderingContext = nullptr; // none until created
+    HPALETTE Palette = nullptr;       // none when the pixel format needs no palette
     ByteSource* ShowFile = nullptr;   // open from creation until the first pictures are loaded
     uint64_t PictureTableOffset = 0;  // where the show file's picture table starts
     SpreadWorker* Worker = nullptr;   // the book's next spread's worker, from the first spread on

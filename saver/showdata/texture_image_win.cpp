@@ -90,11 +90,11 @@ bool StretchColourPicture(const void* picture, int32_t side, uint32_t* texels)
 
 }  // namespace
 
-int PrepareTextureImage(HWND window, ScenePicture* picture, int32_t side, HBITMAP* bitmap,
-                        void** texels, HPALETTE scenePalette)
+bool StretchPictureToTexture(HWND window, ScenePicture* picture, int32_t side, HBITMAP* bitmap,
+                             void** texels, HPALETTE scenePalette)
 {
     if (!*picture)
-        return 0;
+        return false;
 
     const auto* header = static_cast<const BITMAPINFOHEADER*>(*picture);
     // A top-down picture (negative height) has as many rows as a bottom-up one.
@@ -144,5 +144,5 @@ int PrepareTextureImage(HWND window, ScenePicture* picture, int32_t side, HBITMA
     if (replaced)
         SelectObject(memoryDc, replaced);
     DeleteDC(memoryDc);
-    return 1;
+    return true;
 }

@@ -61,7 +61,6 @@
 namespace {
 
 const char kHostClass[] = "KvSceneHost";
-const char kSceneClass[] = "3DOpenGLWnd";
 
 struct Capture {
     unsigned Timer;   // kAnimationTimer or kPauseTimer
@@ -70,7 +69,10 @@ struct Capture {
     bool Done = false;
 };
 
-struct HostState {
+// What one run of the host has asked for and seen. One variable for the process: the scene
+// window's watching procedure adds to it, and that window's GWLP_USERDATA is the scene's own, so
+// the procedure has no pointer of its own to be handed; a process makes one run.
+struct HostRun {
     int Width = 640;
     int Height = 480;
     std::vector<Capture> Captures;
@@ -92,7 +94,7 @@ struct HostState {
     unsigned NoticesDropped = 0;
     unsigned DroppingInPause = 0;  // the pause (PauseEnds) whose notices are kept back; 0: none yet
 };
-HostState Host;
+HostRun Run;
 
 // The scene window being created, for the show-file watch (set on its WM_CREATE).
 HWND volatile WatchedScene = nullptr;
@@ -122,19 +124,19 @@ void NotePauseState(HWND scene)
 {
     const SceneWindowState* state = SceneWindowStateOf(scene);
     const bool paused = state != nullptr && state->Scene.AnimationTimerId == 0;
-    if (paused && !Host.Paused)
-        Host.PausedSince = NowMs();
-    if (!paused && Host.Paused) {
-        Host.PausedMs += NowMs() - Host.PausedSince;
+    if (paused && !Run.Paused)
+        Run.PausedSince = NowMs();
+    if (!paused && Run.Paused) {
+        Run.PausedMs += NowMs() - Run.PausedSince;
         if (!PauseEnds.empty() && PauseEnds.back().RestartMs == 0)
             PauseEnds.back().RestartMs = NowMs();
     }
-    Host.Paused = paused;
+    Run.Paused = paused;
 }
 
 bool AllCapturesDone()
 {
-    for (const Capture& capture : Host.Captures) {
+    for (const Capture& capture : Run.Captures) {
         if (!capture.Done)
             return false;
     }
@@ -176,12 +178,12 @@ bool WriteFrame(HWND scene, const std::string& file)
 
 void TakeCaptures(HWND scene, unsigned timer, unsigned number)
 {
-    for (Capture& capture : Host.Captures) {
+    for (Capture& capture : Run.Captures) {
         if (capture.Done || capture.Timer != timer || capture.Number != number)
             continue;
         RedrawWindow(scene, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         if (!WriteFrame(scene, capture.File))
-            Host.CaptureFailed = true;
+            Run.CaptureFailed = true;
         capture.Done = true;
         std::printf("captured=%s\n", capture.File.c_str());
     }
@@ -192,20 +194,20 @@ void TakeCaptures(HWND scene, unsigned timer, unsigned number)
 // True when the message is to be lost on its way to the scene (--lose-tick, --drop-notices).
 bool LoseMessage(HWND window, UINT message, WPARAM wParam)
 {
-    if (message == WM_TIMER && wParam == kAnimationTimer && Host.LoseTick != 0 &&
-        Host.TicksLost == 0 && Host.AnimationTicks + 1 == Host.LoseTick) {
+    if (message == WM_TIMER && wParam == kAnimationTimer && Run.LoseTick != 0 &&
+        Run.TicksLost == 0 && Run.AnimationTicks + 1 == Run.LoseTick) {
         KillTimer(window, kAnimationTimer);
-        ++Host.TicksLost;
+        ++Run.TicksLost;
         return true;
     }
     const SceneWindowState* state = SceneWindowStateOf(window);
-    if (message != kPreparedPictureMessage || !Host.DropNotices || state == nullptr)
+    if (message != kPreparedPictureMessage || !Run.DropNotices || state == nullptr)
         return false;
-    if (state->Scene.Next.PauseOver && Host.DroppingInPause == 0)
-        Host.DroppingInPause = Host.PauseEnds;
-    if (!state->Scene.Next.PauseOver || Host.DroppingInPause != Host.PauseEnds)
+    if (state->Scene.Next.PauseOver && Run.DroppingInPause == 0)
+        Run.DroppingInPause = Run.PauseEnds;
+    if (!state->Scene.Next.PauseOver || Run.DroppingInPause != Run.PauseEnds)
         return false;
-    ++Host.NoticesDropped;
+    ++Run.NoticesDropped;
     return true;
 }
 
@@ -217,17 +219,17 @@ LRESULT CALLBACK WatchSceneProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     if (message == WM_TIMER && wParam != kWatchTimer) {
         const unsigned timer = unsigned(wParam);
-        const unsigned number = timer == kAnimationTimer ? ++Host.AnimationTicks : ++Host.PauseEnds;
+        const unsigned number = timer == kAnimationTimer ? ++Run.AnimationTicks : ++Run.PauseEnds;
         TakeCaptures(window, timer, number);
         if (timer == kPauseTimer)
             PauseEnds.push_back({NowMs(), 0});
         const LRESULT result = SceneWindowProc(window, message, wParam, lParam);
         const SceneWindowState* state = SceneWindowStateOf(window);
         if (timer == kPauseTimer && state != nullptr && state->Scene.Next.PauseOver)
-            ++Host.PauseEndsWaiting;
+            ++Run.PauseEndsWaiting;
         NotePauseState(window);
-        if (!Host.Captures.empty() && AllCapturesDone())
-            PostMessageA(Host.Host, WM_CLOSE, 0, 0);
+        if (!Run.Captures.empty() && AllCapturesDone())
+            PostMessageA(Run.Host, WM_CLOSE, 0, 0);
         return result;
     }
     const LRESULT result = SceneWindowProc(window, message, wParam, lParam);
@@ -264,21 +266,17 @@ void RegisterClasses(HINSTANCE instance)
     host.lpszClassName = kHostClass;
     RegisterClassA(&host);
 
-    // As the saver procedure registers it.
-    WNDCLASSA scene = {};
+    // The saver's own class, with a procedure that watches the scene's messages on their way in.
+    WNDCLASSA scene = SceneWindowClass(instance);
     scene.lpfnWndProc = WatchSceneProc;
-    scene.hInstance = instance;
-    scene.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
-    scene.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    scene.lpszClassName = kSceneClass;
     RegisterClassA(&scene);
 }
 
 HWND CreateScene(HINSTANCE instance)
 {
-    return CreateWindowExA(0, kSceneClass, "",
+    return CreateWindowExA(0, kSceneWindowClass, "",
                            WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           0, 0, Host.Width, Host.Height, Host.Host, nullptr, instance, nullptr);
+                           0, 0, Run.Width, Run.Height, Run.Host, nullptr, instance, nullptr);
 }
 
 std::string TempBitmapName(const char* prefix)
@@ -314,7 +312,7 @@ void PumpFor(DWORD milliseconds)
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             const double began = TimeHandlings ? NowMs() : 0;
             if (message.message == WM_TIMER)
-                Host.LastTimerMs = NowMs();
+                Run.LastTimerMs = NowMs();
             DispatchMessageA(&message);
             if (TimeHandlings && NowMs() - began > 1)
                 LongHandlings.push_back({began, NowMs()});
@@ -343,7 +341,7 @@ DWORD WINAPI WatchShowFile(void*)
     while (Watch.Stop == 0) {
         HWND scene = WatchedScene;
         const SceneWindowState* state = scene != nullptr ? SceneWindowStateOf(scene) : nullptr;
-        if (state != nullptr && *static_cast<void* const volatile*>(&state->Scene.RenderingContext)) {
+        if (state != nullptr && *static_cast<const volatile HGLRC*>(&state->RenderingContext)) {
             HANDLE file = CreateFileA(state->Scene.ShowFilePath, GENERIC_READ, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             Watch.OpenAtContext = file == INVALID_HANDLE_VALUE ? 1 : 0;
@@ -451,8 +449,8 @@ HeldObjects HeldBy(HWND scene)
             hold(slot);
         for (const PictureSlot& slot : state->Scene.Next.Slots)
             hold(slot);
-        held.Palette = static_cast<HGDIOBJ>(state->Scene.Palette);
-        held.Context = static_cast<HGLRC>(state->Scene.RenderingContext);
+        held.Palette = state->Palette;
+        held.Context = state->RenderingContext;
     }
     return held;
 }
@@ -598,10 +596,10 @@ int RunBench(double seconds)
 {
     const double cpuStart = ProcessCpuSeconds();
     const double start = NowMs();
-    const unsigned ticksStart = Host.AnimationTicks;
-    Host.PausedMs = 0;
-    if (Host.Paused)
-        Host.PausedSince = start;
+    const unsigned ticksStart = Run.AnimationTicks;
+    Run.PausedMs = 0;
+    if (Run.Paused)
+        Run.PausedSince = start;
     PauseEnds.clear();
     TimeHandlings = true;
     PumpFor(DWORD(seconds * 1000));
@@ -609,13 +607,13 @@ int RunBench(double seconds)
     const double end = NowMs();
     const double elapsed = end - start;
     const double cpu = ProcessCpuSeconds() - cpuStart;
-    double paused = Host.PausedMs;
-    if (Host.Paused)
-        paused += end - Host.PausedSince;
-    const SceneWindowState* state = SceneWindowStateOf(Host.Scene);
+    double paused = Run.PausedMs;
+    if (Run.Paused)
+        paused += end - Run.PausedSince;
+    const SceneWindowState* state = SceneWindowStateOf(Run.Scene);
     const double period = state != nullptr && state->Scene.Header.SlowTicks != 0 ? 1200 : 25;
     const double animatedMs = elapsed > paused ? elapsed - paused : 0;
-    const unsigned ticks = Host.AnimationTicks - ticksStart;
+    const unsigned ticks = Run.AnimationTicks - ticksStart;
     const double due = animatedMs / period;
     std::printf("elapsed_ms=%.0f\npaused_ms=%.0f\nticks_delivered=%u\nticks_due=%.0f\n", elapsed,
                 paused, ticks, due);
@@ -690,7 +688,7 @@ bool ParseCapture(const char* text, unsigned timer)
     capture.File = colon + 1;
     if (capture.Number == 0 || capture.File.empty())
         return false;
-    Host.Captures.push_back(capture);
+    Run.Captures.push_back(capture);
     return true;
 }
 
@@ -706,7 +704,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--drop-notices" || option == "--decode-cancelled") {
-            (option == "--drop-notices" ? Host.DropNotices : cancelledDecode) = true;
+            (option == "--drop-notices" ? Run.DropNotices : cancelledDecode) = true;
             continue;
         }
         if (option == "--watch-show-file" || option == "--while-preparing") {
@@ -716,19 +714,19 @@ int main(int argc, char** argv)
         const char* value = i + 1 < argc ? argv[i + 1] : "";
         bool ok = true;
         if (option == "--size")
-            ok = std::sscanf(value, "%dx%d", &Host.Width, &Host.Height) == 2;
+            ok = std::sscanf(value, "%dx%d", &Run.Width, &Run.Height) == 2;
         else if (option == "--tick")
             ok = ParseCapture(value, kAnimationTimer);
         else if (option == "--pause")
             ok = ParseCapture(value, kPauseTimer);
         else if (option == "--timeout")
-            Host.TimeoutMs = DWORD(std::strtoul(value, nullptr, 10));
+            Run.TimeoutMs = DWORD(std::strtoul(value, nullptr, 10));
         else if (option == "--cycles")
             cycles = std::atoi(value);
         else if (option == "--bench")
             benchSeconds = std::atof(value);
         else if (option == "--lose-tick")
-            ok = (Host.LoseTick = unsigned(std::strtoul(value, nullptr, 10))) != 0;
+            ok = (Run.LoseTick = unsigned(std::strtoul(value, nullptr, 10))) != 0;
         else
             ok = false;
         if (!ok) {
@@ -742,23 +740,23 @@ int main(int argc, char** argv)
     if (cancelledDecode)
         return RunCancelledDecode(instance);
     RegisterClasses(instance);
-    RECT frame = {0, 0, Host.Width, Host.Height};
+    RECT frame = {0, 0, Run.Width, Run.Height};
     AdjustWindowRect(&frame, WS_POPUP, FALSE);
-    Host.Host = CreateWindowExA(0, kHostClass, "scene host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+    Run.Host = CreateWindowExA(0, kHostClass, "scene host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
                                 0, 0, frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                 nullptr, instance, nullptr);
-    if (Host.Host == nullptr)
+    if (Run.Host == nullptr)
         return 1;
     if (cycles > 0) {
         const int result = RunCycles(instance, cycles, destroyWhilePreparing);
-        DestroyWindow(Host.Host);
+        DestroyWindow(Run.Host);
         return result;
     }
 
     if (watchShowFile)
         Watch.Thread = CreateThread(nullptr, 0, WatchShowFile, nullptr, 0, nullptr);
-    Host.Scene = CreateScene(instance);
-    std::printf("created=%d\n", Host.Scene != nullptr ? 1 : 0);
+    Run.Scene = CreateScene(instance);
+    std::printf("created=%d\n", Run.Scene != nullptr ? 1 : 0);
     if (Watch.Thread != nullptr) {
         InterlockedExchange(&Watch.Stop, 1);
         WaitForSingleObject(Watch.Thread, INFINITE);
@@ -766,14 +764,14 @@ int main(int argc, char** argv)
         std::printf("show_file_open_at_context=%d\n", Watch.OpenAtContext);
     }
     ReportTempFiles("after_create");
-    if (Host.Scene == nullptr) {
-        DestroyWindow(Host.Host);
+    if (Run.Scene == nullptr) {
+        DestroyWindow(Run.Host);
         return 1;
     }
-    if (const SceneWindowState* state = SceneWindowStateOf(Host.Scene))
+    if (const SceneWindowState* state = SceneWindowStateOf(Run.Scene))
         std::printf("orbit_tilt=%u\n", state->Scene.OrbitTilt);
     // The jukebox's hidden song list, a child of the scene window.
-    std::printf("song_list=%d\n", FindWindowExA(Host.Scene, nullptr, "LISTBOX", "For Songs") ? 1 : 0);
+    std::printf("song_list=%d\n", FindWindowExA(Run.Scene, nullptr, "LISTBOX", "For Songs") ? 1 : 0);
     std::fflush(stdout);
 
     int result = 0;
@@ -781,9 +779,9 @@ int main(int argc, char** argv)
         result = RunBench(benchSeconds);
     } else {
         const DWORD start = GetTickCount();
-        while (!AllCapturesDone() && GetTickCount() - start < Host.TimeoutMs)
+        while (!AllCapturesDone() && GetTickCount() - start < Run.TimeoutMs)
             PumpFor(50);
-        if (!AllCapturesDone() || Host.CaptureFailed)
+        if (!AllCapturesDone() || Run.CaptureFailed)
             result = 1;
         // What the queue holds as the run ends, as GetQueueStatus answers: the kinds of message
         // waiting (its high word), and those among them that came since the thread last looked
@@ -791,13 +789,13 @@ int main(int argc, char** argv)
         // tick that no wait for new messages wakes for.
         const DWORD queue = GetQueueStatus(QS_ALLINPUT);
         std::printf("queue_waiting=0x%04lx\nqueue_new=0x%04lx\n", queue >> 16, queue & 0xFFFF);
-        std::printf("ms_since_timer_message=%.0f\n", Host.LastTimerMs > 0 ? NowMs() - Host.LastTimerMs : -1.0);
+        std::printf("ms_since_timer_message=%.0f\n", Run.LastTimerMs > 0 ? NowMs() - Run.LastTimerMs : -1.0);
     }
-    std::printf("animation_ticks=%u\npause_ends=%u\npause_ends_waiting=%u\n", Host.AnimationTicks,
-                Host.PauseEnds, Host.PauseEndsWaiting);
-    if (Host.LoseTick != 0 || Host.DropNotices)
-        std::printf("ticks_lost=%u\nnotices_dropped=%u\n", Host.TicksLost, Host.NoticesDropped);
-    DestroyWindow(Host.Host);
+    std::printf("animation_ticks=%u\npause_ends=%u\npause_ends_waiting=%u\n", Run.AnimationTicks,
+                Run.PauseEnds, Run.PauseEndsWaiting);
+    if (Run.LoseTick != 0 || Run.DropNotices)
+        std::printf("ticks_lost=%u\nnotices_dropped=%u\n", Run.TicksLost, Run.NoticesDropped);
+    DestroyWindow(Run.Host);
     ReportTempFiles("at_exit");
     return result;
 }

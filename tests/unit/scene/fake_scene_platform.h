@@ -13,11 +13,12 @@
 #include "scene_lists.h"
 #include "scene_platform.h"
 
-struct FakePicture {
+// The test's own picture and texture bitmap.
+struct PlatformPicture {
     int32_t Offset;
 };
 
-struct FakeBitmap {
+struct PlatformTextureBitmap {
     int32_t Offset;
     std::vector<uint8_t> Texels;
 };
@@ -25,6 +26,24 @@ struct FakeBitmap {
 // What a face of a compiled list shows: the JpegOffset of its picture, or one of these.
 constexpr int32_t kShowsUntextured = 0;
 constexpr int32_t kShowsImageBeforeList = -1;
+
+// What each face of a compiled list shows, as OpenGL draws it: the slot whose texture was bound
+// last before it, kUntextured when that was an empty slot's (texture 0, which has no image), or
+// kImageBeforeList when the list has bound nothing before the face. `out` gets list.FaceCount
+// values.
+constexpr int kUntextured = -1;
+constexpr int kImageBeforeList = -2;
+inline void ShownSlots(const DisplayListPlan& list, const PictureSlot (&slots)[kSlotCount],
+                       int* out)
+{
+    int inForce = kImageBeforeList;
+    for (int i = 0; i < list.FaceCount && i < kSlotCount; ++i) {
+        const int slot = list.Faces[i].UploadSlot;
+        if (slot >= 0 && slot < kSlotCount)
+            inForce = SlotFilled(slots[slot]) ? slot : kUntextured;
+        out[i] = inForce;
+    }
+}
 
 class FakeScenePlatform : public ScenePlatform {
 public:
@@ -72,28 +91,28 @@ public:
         if (Undecodable.count(jpegOffset) != 0)
             return;
         ++LivePictures;
-        slot.Picture = new FakePicture{jpegOffset};
+        slot.Picture = new PlatformPicture{jpegOffset};
         slot.TextureSide = Side;
         slot.JpegOffset = jpegOffset;
     }
 
     void DeleteTempBitmapFile() override { ++TempFileDeletes; }
 
-    void FreeScenePicture(void* picture) override
+    void FreeScenePicture(PlatformPicture* picture) override
     {
-        delete static_cast<FakePicture*>(picture);
+        delete picture;
         --LivePictures;
     }
 
-    void DeleteTextureBitmap(void* bitmap) override
+    void DeleteTextureBitmap(PlatformTextureBitmap* bitmap) override
     {
-        delete static_cast<FakeBitmap*>(bitmap);
+        delete bitmap;
         --LiveBitmaps;
     }
 
-    void PrepareTextureImage(PictureSlot& slot) override
+    void MakeTextureImage(PictureSlot& slot) override
     {
-        auto* picture = static_cast<FakePicture*>(slot.Picture);
+        PlatformPicture* picture = slot.Picture;
         if (slot.TextureBitmap != nullptr) {
             DeleteTextureBitmap(slot.TextureBitmap);
             slot.TextureBitmap = nullptr;
@@ -101,7 +120,7 @@ public:
         }
         if (!TextureBitmapFails) {
             // The stretch leaves the fourth byte as it comes: 0 here.
-            auto* bitmap = new FakeBitmap{picture->Offset,
+            auto* bitmap = new PlatformTextureBitmap{picture->Offset,
                                           std::vector<uint8_t>(size_t(slot.TextureSide) * slot.TextureSide * 4, 0)};
             ++LiveBitmaps;
             slot.TextureBitmap = bitmap;
@@ -119,7 +138,7 @@ public:
             Faults.push_back("texture uploaded without a current context");
         if (!Opaque(slot))
             Faults.push_back("translucent texture uploaded");
-        auto* bitmap = static_cast<FakeBitmap*>(slot.TextureBitmap);
+        PlatformTextureBitmap* bitmap = slot.TextureBitmap;
         if (!TextureObjectFails) {
             slot.TextureName = NextTextureName++;
             Textures[slot.TextureName] = bitmap->Offset;
@@ -195,7 +214,7 @@ public:
         LoadScenePicture(Preparations.back()[size_t(k)], result);
         if (result.Picture == nullptr)
             return;
-        PrepareTextureImage(result);
+        MakeTextureImage(result);
         if (result.Texels != nullptr)
             MakeTexelsOpaque(result);
     }
@@ -268,7 +287,7 @@ public:
 private:
     static bool Opaque(const PictureSlot& slot)
     {
-        const auto* texels = static_cast<const uint8_t*>(slot.Texels);
+        const uint8_t* texels = slot.Texels;
         if (texels == nullptr)
             return false;
         const size_t pixels = size_t(slot.TextureSide) * size_t(slot.TextureSide);
@@ -295,7 +314,7 @@ inline void CreateScene(SceneState& state, FakeScenePlatform& platform, const Sh
     BuildPictureOrder(state, platform);
     LoadFirstPictures(state, platform);
     platform.MakeContextCurrent();
-    PrepareSlotTextures(state, platform, 0, FirstSlotCount(state));
+    UploadSlotTextures(state, platform, 0, FirstSlotCount(state));
     platform.BeginListUploads();
     BuildSceneLists(state, platform);
     platform.ReleaseContext();

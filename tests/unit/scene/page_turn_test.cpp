@@ -14,15 +14,19 @@ struct Turn {
     bool Ends = false;
 };
 
+// Through the animation timer of a book without pictures, whose turn ends in its pause.
 Turn RunTurn(uint32_t start, int step, int maxTicks = 2000)
 {
+    FakeScenePlatform platform;
+    SceneState state;
+    state.Header.FaceCount = 0;
+    state.Header.TurnStep = int8_t(step);
+    state.SpinAngleY = start;
     Turn turn;
-    uint32_t angle = start;
     for (int tick = 0; tick < maxTicks && !turn.Ends; ++tick) {
-        const PageStep next = NextPageAngle(angle, step);
-        angle = next.Angle;
-        turn.Ends = next.TurnEnds;
-        turn.Angles.push_back(angle);
+        OnSceneTimer(state, platform, kAnimationTimer);
+        turn.Ends = state.Waiting == SceneWait::PauseEnd;
+        turn.Angles.push_back(state.SpinAngleY);
     }
     return turn;
 }
@@ -169,8 +173,15 @@ TEST(SolidTick, AnglesWrapBothWays)
         {0, -5, 355}, {355, -5, 350}, {3, -5, 358}, {5, -5, 0},     {358, 5, 3},
         {359, 1, 0},  {0, 0, 0},      {0, -128, 232}, {300, 127, 67}, {100, -128, 332},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(AdvanceAngle(c.Angle, c.Step), c.Next) << c.Angle << " by " << c.Step;
+    for (const Case& c : cases) {
+        FakeScenePlatform platform;
+        SceneState state;
+        state.Header.FaceCount = 6;
+        state.Header.SpinStepX = int8_t(c.Step);
+        state.SpinAngleX = c.Angle;
+        OnSceneTimer(state, platform, kAnimationTimer);
+        EXPECT_EQ(state.SpinAngleX, c.Next) << c.Angle << " by " << c.Step;
+    }
 }
 
 TEST(SolidTick, EveryTimerMovesAllFourAnglesAndNothingElse)

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "fake_scene_platform.h"
 #include "scene_lists.h"
 
 namespace {
@@ -81,6 +82,7 @@ TEST(SceneLists, BookAfterPauseAndAfterTurn)
     EXPECT_EQ(Uploads(afterTurn), (std::vector<int>{4}));
 }
 
+// The test platform's model of what a compiled list shows, which the other scene tests rely on.
 TEST(SceneLists, ShownSlotsFollowTheLastImageSpecified)
 {
     SceneState state;

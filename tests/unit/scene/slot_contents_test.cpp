@@ -398,11 +398,11 @@ TEST(FirstTextureImages, ThoseLargerThanTheContextsLimitAreDecodedAgain)
     // The window's platform makes each image as soon as its picture is decoded.
     for (PictureSlot& slot : state.Slots) {
         if (slot.Picture != nullptr)
-            platform.PrepareTextureImage(slot);
+            platform.MakeTextureImage(slot);
     }
     ASSERT_EQ(platform.LiveBitmaps, 6);
     state.Slots[2].TextureSide = 4;   // one image already within the limit
-    void* kept = state.Slots[2].TextureBitmap;
+    PlatformTextureBitmap* kept = state.Slots[2].TextureBitmap;
 
     platform.Decoded.clear();
     platform.Side = 4;                 // what a decode for the context's limit gives
@@ -430,7 +430,7 @@ TEST(FirstTextureImages, ThoseLargerThanTheContextsLimitAreDecodedAgain)
     EXPECT_TRUE(platform.Decoded.empty());
 
     platform.MakeContextCurrent();
-    PrepareSlotTextures(state, platform, 0, FirstSlotCount(state));
+    UploadSlotTextures(state, platform, 0, FirstSlotCount(state));
     platform.ReleaseContext();
     EXPECT_EQ(platform.LiveBitmaps, 0);
     EXPECT_EQ(platform.Textures.size(), 5u);

@@ -37,7 +37,9 @@ TEST(UnusualShows, HeaderIsMadeSafeForTheTables)
         read.PictureCount = c.PictureCount;
         read.DistanceIndex = c.DistanceIndex;
         read.PauseSeconds = c.PauseSeconds;
-        const ShowHeader safe = SceneHeaderFrom(read);
+        SceneState state;
+        ApplyShowHeader(state, read);
+        const ShowHeader& safe = state.Header;
         EXPECT_EQ(safe.FaceCount, c.SafeFaceCount);
         EXPECT_EQ(safe.PictureCount, c.SafePictureCount);
         EXPECT_EQ(safe.DistanceIndex, c.SafeDistanceIndex);
@@ -102,7 +104,9 @@ TEST(UnusualShows, NegativePauseEndsAtTheNextTimerOpportunity)
 {
     ShowHeader header = BookHeader(3);
     header.PauseSeconds = -20;
-    EXPECT_EQ(PausePeriod(SceneHeaderFrom(header)), 0u);
+    SceneState state;
+    ApplyShowHeader(state, header);
+    EXPECT_EQ(PausePeriod(state.Header), 0u);
     EXPECT_EQ(PausePeriod(header), 0u);  // even before the header is made safe
     header.PauseSeconds = 127;
     EXPECT_EQ(PausePeriod(header), 127000u);

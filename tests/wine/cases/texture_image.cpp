@@ -89,7 +89,7 @@ KV_CASE(quadrants_land_where_they_belong)
             MakeTopDown(picture);
         HBITMAP bitmap = nullptr;
         void* texels = nullptr;
-        CHECK_EQ(PrepareTextureImage(nullptr, &picture, side, &bitmap, &texels, nullptr), 1);
+        CHECK(StretchPictureToTexture(nullptr, &picture, side, &bitmap, &texels, nullptr));
         CHECK(picture == nullptr);
         REQUIRE(bitmap != nullptr && texels != nullptr);
         const int q = shape.Side / 4;
@@ -122,19 +122,19 @@ KV_CASE(a_second_preparation_replaces_the_first_bitmap)
     void* texels = nullptr;
     ScenePicture picture = LoadShowPicture(spec, 1024, &side);
     CHECK_EQ(side, 32);
-    REQUIRE(PrepareTextureImage(nullptr, &picture, side, &bitmap, &texels, nullptr) == 1);
+    REQUIRE(StretchPictureToTexture(nullptr, &picture, side, &bitmap, &texels, nullptr));
     HBITMAP first = bitmap;
     REQUIRE(first != nullptr);
 
     picture = LoadShowPicture(spec, 1024, &side);
-    REQUIRE(PrepareTextureImage(nullptr, &picture, side, &bitmap, &texels, nullptr) == 1);
+    REQUIRE(StretchPictureToTexture(nullptr, &picture, side, &bitmap, &texels, nullptr));
     CHECK(bitmap != nullptr && bitmap != first);
     CHECK_EQ(GetObjectType(first), DWORD(0));   // deleted
 
     // An empty slot changes nothing.
     HBITMAP kept = bitmap;
     void* keptTexels = texels;
-    CHECK_EQ(PrepareTextureImage(nullptr, &picture, side, &bitmap, &texels, nullptr), 0);
+    CHECK(!StretchPictureToTexture(nullptr, &picture, side, &bitmap, &texels, nullptr));
     CHECK(bitmap == kept && texels == keptTexels);
     DeleteObject(bitmap);
 }
@@ -210,7 +210,7 @@ KV_CASE(texture_images_take_the_texels_a_coloroncolor_stretch_takes)
 
         HBITMAP bitmap = nullptr;
         void* texels = nullptr;
-        CHECK_EQ(PrepareTextureImage(nullptr, &picture, shape.Side, &bitmap, &texels, nullptr), 1);
+        CHECK(StretchPictureToTexture(nullptr, &picture, shape.Side, &bitmap, &texels, nullptr));
         REQUIRE(bitmap != nullptr && texels != nullptr);
         int differing = 0;
         std::string first;
