@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "banner_step.h"
 #include "close_rules.h"
 #include "show_file.h"
 
