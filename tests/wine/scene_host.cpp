@@ -70,7 +70,7 @@ struct Capture {
     bool Done = false;
 };
 
-struct HostState {
+struct TestHostState {
     int Width = 640;
     int Height = 480;
     std::vector<Capture> Captures;
@@ -92,7 +92,9 @@ struct HostState {
     unsigned NoticesDropped = 0;
     unsigned DroppingInPause = 0;  // the pause (PauseEnds) whose notices are kept back; 0: none yet
 };
-HostState Host;
+// This program's options and counts, for its one run. Process-wide: WatchSceneProc runs in the
+// scene's window, whose user data is the scene's own, and the pump has no window at all.
+TestHostState Host;
 
 // The scene window being created, for the show-file watch (set on its WM_CREATE).
 HWND volatile WatchedScene = nullptr;
