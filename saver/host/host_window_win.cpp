@@ -4,14 +4,36 @@
 
 #include "host_window_win.h"
 
+#include <cstdint>
+
 #include "close_rules.h"
-#include "host_state_win.h"
 #include "password_win.h"
 #include "saver_procedure_win.h"
 
-HostState Host;
-
 namespace {
+
+typedef HIMC(WINAPI* ImeAssociateFunction)(HWND, HIMC);
+
+// What the host window and its close rules keep. SaverDefaultProc needs it too, and the exported
+// ScreenSaverProc calls that procedure also in a window that another program made, whose user data
+// is not ours: so the state cannot hang on the window. A process runs at most one host window.
+struct HostWindowState {
+    bool OnWin9xPlatform = false;       // Windows 95/98/ME: passwords, close confirmation, autoplay
+    bool InPreview = false;             // a child of the preview pane: no close rules, cursor shown
+    // Set once the run may close: input and paints go to the default handling, timers are dropped.
+    bool CloseGranted = false;
+    bool PasswordPromptOpen = false;    // the password prompt is up: the close rules wait for it
+    // When the last prompt ended: a close request right after it is ignored.
+    uint32_t LastPromptTick = kNoPromptYet;
+    POINT CursorAnchor = {0, 0};        // where mouse travel is measured from
+    UINT AutoPlayQueryMsg = 0;          // "QueryCancelAutoPlay" (Windows 9x), which closes; else 0
+    HMODULE ImeModule = nullptr;        // "IMM32.DLL", only when the process had it loaded already
+    ImeAssociateFunction ImeFunction = nullptr;  // its ImmAssociateContext
+    HIMC SavedImeContext = nullptr;     // the host window's input context, given back at its end
+    PasswordVerifier Password;          // Windows 9x, full screen, when a password is asked for
+};
+
+HostWindowState HostWindow;
 
 const char kHostClass[] = "WindowsScreenSaverClass";
 const char kFullScreenTitle[] = "Screen Saver";
@@ -33,32 +55,32 @@ CursorPoint ToCursorPoint(POINT p)
 LRESULT OnHostCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // The input method is detached only when the process has it loaded already.
-    Host.ImeModule = GetModuleHandleA("IMM32.DLL");
-    if (Host.ImeModule) {
-        Host.ImeFunction = reinterpret_cast<ImeAssociateFunction>(
-            reinterpret_cast<void*>(GetProcAddress(Host.ImeModule, "ImmAssociateContext")));
-        if (Host.ImeFunction)
-            Host.SavedImeContext = Host.ImeFunction(window, nullptr);
+    HostWindow.ImeModule = GetModuleHandleA("IMM32.DLL");
+    if (HostWindow.ImeModule) {
+        HostWindow.ImeFunction = reinterpret_cast<ImeAssociateFunction>(
+            reinterpret_cast<void*>(GetProcAddress(HostWindow.ImeModule, "ImmAssociateContext")));
+        if (HostWindow.ImeFunction)
+            HostWindow.SavedImeContext = HostWindow.ImeFunction(window, nullptr);
     }
-    GetCursorPos(&Host.CursorAnchor);
-    if (!Host.InPreview)
+    GetCursorPos(&HostWindow.CursorAnchor);
+    if (!HostWindow.InPreview)
         SetCursor(nullptr);
     return ScreenSaverProc(window, message, wParam, lParam);
 }
 
 LRESULT OnHostDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (Host.ImeModule && Host.ImeFunction && Host.SavedImeContext)
-        Host.ImeFunction(window, Host.SavedImeContext);
+    if (HostWindow.ImeModule && HostWindow.ImeFunction && HostWindow.SavedImeContext)
+        HostWindow.ImeFunction(window, HostWindow.SavedImeContext);
     PostQuitMessage(0);
     return ScreenSaverProc(window, message, wParam, lParam);
 }
 
 LRESULT OnHostPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (Host.CloseGranted)
+    if (HostWindow.CloseGranted)
         return DefWindowProcA(window, message, wParam, lParam);
-    if (!Host.InPreview)
+    if (!HostWindow.InPreview)
         SetCursor(nullptr);
     return ScreenSaverProc(window, message, wParam, lParam);
 }
@@ -66,7 +88,7 @@ LRESULT OnHostPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 // Help requests in a preview belong to the display control panel that owns the parent.
 LRESULT OnHostHelp(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!Host.InPreview)
+    if (!HostWindow.InPreview)
         return ScreenSaverProc(window, message, wParam, lParam);
     HWND parent = GetParent(window);
     if (parent && IsWindow(parent)) {
@@ -83,22 +105,24 @@ LRESULT OnHostHelp(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT OnHostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (Host.CloseGranted)
+    if (HostWindow.CloseGranted)
         return DefWindowProcA(window, message, wParam, lParam);
     return ScreenSaverProc(window, message, wParam, lParam);
 }
 
 LRESULT OnHostSysCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!Host.InPreview && (wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW || wParam == SC_SCREENSAVE))
+    if (!HostWindow.InPreview && (wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW || wParam == SC_SCREENSAVE))
         return 0;
     return ScreenSaverProc(window, message, wParam, lParam);
 }
 
 LRESULT OnHostTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (Host.CloseGranted)
+    if (HostWindow.CloseGranted)
         return 0;
+    // The rest of the time slice goes to any other ready thread (the scene's picture worker, other
+    // programs) before each timer's work, so that the full-screen run never crowds them out.
     Sleep(0);
     return ScreenSaverProc(window, message, wParam, lParam);
 }
@@ -110,9 +134,9 @@ void OnMouseTravel(HWND window)
     POINT now;
     if (!GetCursorPos(&now))
         return;
-    if (MouseTravelCloses(ToCursorPoint(Host.CursorAnchor), ToCursorPoint(now))) {
+    if (MouseTravelCloses(ToCursorPoint(HostWindow.CursorAnchor), ToCursorPoint(now))) {
         PostClose(window);
-        Host.CursorAnchor = now;
+        HostWindow.CursorAnchor = now;
     }
 }
 
@@ -155,14 +179,37 @@ bool ApplyCloseRule(HWND window, UINT message, WPARAM wParam, LRESULT* result)
 
 LRESULT DefaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (Host.AutoPlayQueryMsg != 0 && message == Host.AutoPlayQueryMsg) {
+    if (HostWindow.AutoPlayQueryMsg != 0 && message == HostWindow.AutoPlayQueryMsg) {
         PostClose(window);
-        return Host.PasswordVerifier ? 1 : 0;
+        return HostWindow.Password.Verify ? 1 : 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-}  // namespace
+// Windows 9x: asks the password verifier, when there is one, whether the run may close.
+bool ConfirmClose(HWND window)
+{
+    if (HostWindow.PasswordPromptOpen || HostWindow.CloseGranted)
+        return false;
+    if (!HostWindow.Password.Verify) {
+        HostWindow.CloseGranted = true;
+        return true;
+    }
+    if (CloseRequestTooSoon(GetTickCount(), HostWindow.LastPromptTick))
+        return false;
+    HostWindow.PasswordPromptOpen = true;
+    // The host window has two timers, the banner's and the scene's retry, and each may have one
+    // message pending; a peek removes one message, so two peeks drop both before the prompt.
+    MSG pending;
+    PeekMessageA(&pending, window, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD);
+    PeekMessageA(&pending, window, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD);
+    HostWindow.CloseGranted = SendMessageA(window, kPromptRequest, 0, 0) != 0;
+    HostWindow.PasswordPromptOpen = false;
+    if (!HostWindow.CloseGranted)
+        SetCursor(nullptr);
+    HostWindow.LastPromptTick = GetTickCount();
+    return HostWindow.CloseGranted;
+}
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -194,19 +241,21 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
 }
 
+}  // namespace
+
 LRESULT CALLBACK SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!Host.InPreview && !Host.CloseGranted) {
+    if (!HostWindow.InPreview && !HostWindow.CloseGranted) {
         if (message == WM_CLOSE) {
-            if (Host.OnWin9xPlatform && !ConfirmClose(window)) {
-                GetCursorPos(&Host.CursorAnchor);
+            if (HostWindow.OnWin9xPlatform && !ConfirmClose(window)) {
+                GetCursorPos(&HostWindow.CursorAnchor);
                 return 0;
             }
-        } else if (message == kPromptRequest && Host.OnWin9xPlatform) {
-            if (!Host.PasswordVerifier)
+        } else if (message == kPromptRequest && HostWindow.OnWin9xPlatform) {
+            if (!HostWindow.Password.Verify)
                 return 1;
-            return Host.PasswordVerifier(window);
-        } else if (!Host.PasswordPromptOpen) {
+            return HostWindow.Password.Verify(window);
+        } else if (!HostWindow.PasswordPromptOpen) {
             LRESULT result = 0;
             if (ApplyCloseRule(window, message, wParam, &result))
                 return result;
@@ -215,35 +264,14 @@ LRESULT CALLBACK SaverDefaultProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefaultHandling(window, message, wParam, lParam);
 }
 
-bool ConfirmClose(HWND window)
+int RunSaverWindow(HINSTANCE instance, HWND parent, bool onWin9xPlatform)
 {
-    if (Host.PasswordPromptOpen || Host.CloseGranted)
-        return false;
-    if (!Host.PasswordVerifier) {
-        Host.CloseGranted = 1;
-        return true;
-    }
-    if (CloseRequestTooSoon(GetTickCount(), Host.LastPromptTick))
-        return false;
-    Host.PasswordPromptOpen = true;
-    MSG pending;
-    PeekMessageA(&pending, window, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD);
-    PeekMessageA(&pending, window, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD);
-    Host.CloseGranted = SendMessageA(window, kPromptRequest, 0, 0) != 0 ? 1 : 0;
-    Host.PasswordPromptOpen = false;
-    if (!Host.CloseGranted)
-        SetCursor(nullptr);
-    Host.LastPromptTick = GetTickCount();
-    return Host.CloseGranted != 0;
-}
-
-int RunSaverWindow(HWND parent)
-{
+    HostWindow.OnWin9xPlatform = onWin9xPlatform;
     WNDCLASSA windowClass;
     ZeroMemory(&windowClass, sizeof(windowClass));
     windowClass.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = HostWindowProc;
-    windowClass.hInstance = Host.SaverInstance;
+    windowClass.hInstance = instance;
     // No icon: the host window has no caption and no task-bar button to show one. (The program's
     // only icon group is "SSAVERICON" of the settings dialog; resource 100 is the warranty text.)
     windowClass.hIcon = nullptr;
@@ -254,7 +282,7 @@ int RunSaverWindow(HWND parent)
     RECT area = {0, 0, 0, 0};
     if (parent) {
         GetClientRect(parent, &area);
-        Host.InPreview = true;
+        HostWindow.InPreview = true;
     } else {
         HDC screen = GetDC(nullptr);
         GetClipBox(screen, &area);
@@ -264,30 +292,31 @@ int RunSaverWindow(HWND parent)
             SetForegroundWindow(running);
             return 0;
         }
-        LoadPasswordVerifier();
+        HostWindow.Password = LoadPasswordVerifier(onWin9xPlatform);
     }
 
-    Host.AutoPlayQueryMsg = Host.OnWin9xPlatform ? RegisterWindowMessageA("QueryCancelAutoPlay") : 0;
+    HostWindow.AutoPlayQueryMsg = onWin9xPlatform ? RegisterWindowMessageA("QueryCancelAutoPlay") : 0;
 
+    HWND saverWindow = nullptr;
     if (RegisterClassA(&windowClass)) {
         if (parent)
-            Host.SaverWindow = CreateWindowExA(0, kHostClass, kPreviewTitle,
-                                               WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                                               area.right - area.left, area.bottom - area.top,
-                                               parent, nullptr, Host.SaverInstance, nullptr);
+            saverWindow = CreateWindowExA(0, kHostClass, kPreviewTitle,
+                                          WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                          area.right - area.left, area.bottom - area.top, parent,
+                                          nullptr, instance, nullptr);
         else
-            Host.SaverWindow = CreateWindowExA(WS_EX_TOPMOST, kHostClass, kFullScreenTitle,
-                                               WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                                               area.left, area.top, area.right - area.left,
-                                               area.bottom - area.top, nullptr, nullptr,
-                                               Host.SaverInstance, nullptr);
+            saverWindow = CreateWindowExA(WS_EX_TOPMOST, kHostClass, kFullScreenTitle,
+                                          WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                          area.left, area.top, area.right - area.left,
+                                          area.bottom - area.top, nullptr, nullptr, instance,
+                                          nullptr);
     }
 
     // No window means no run: the exit code says so (-1) instead of the loop's 0.
     int result = -1;
-    if (Host.SaverWindow) {
+    if (saverWindow) {
         if (!parent)
-            SetForegroundWindow(Host.SaverWindow);
+            SetForegroundWindow(saverWindow);
         MSG message;
         ZeroMemory(&message, sizeof(message));
         while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -296,6 +325,6 @@ int RunSaverWindow(HWND parent)
         }
         result = static_cast<int>(message.wParam);
     }
-    UnloadPasswordVerifier();
+    UnloadPasswordVerifier(HostWindow.Password);
     return result;
 }

@@ -4,7 +4,7 @@
 
 #include "password_win.h"
 
-#include "host_state_win.h"
+#include "little_endian.h"
 
 namespace {
 
@@ -25,52 +25,48 @@ bool PasswordRequired(HKEY desktop)
     DWORD size = sizeof(value);
     if (RegQueryValueExA(desktop, "ScreenSaveUsePassword", nullptr, nullptr, value, &size) != ERROR_SUCCESS)
         return false;
-    const DWORD number = DWORD(value[0]) | DWORD(value[1]) << 8 | DWORD(value[2]) << 16 |
-                         DWORD(value[3]) << 24;
-    return number != 0;
+    return GetU32(value) != 0;
 }
 
 }  // namespace
 
 void SetSystemSaverRunning(bool on)
 {
-    if (!Host.OnWin9xPlatform)
-        return;
     UINT previous = 0;
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, on ? 1 : 0, &previous, 0);
 }
 
-void LoadPasswordVerifier()
+PasswordVerifier LoadPasswordVerifier(bool onWin9xPlatform)
 {
-    if (!Host.OnWin9xPlatform)
-        return;
-    if (Host.PasswordModule)
-        UnloadPasswordVerifier();
+    PasswordVerifier verifier;
+    if (!onWin9xPlatform)
+        return verifier;
     HKEY desktop = nullptr;
     if (RegOpenKeyA(HKEY_CURRENT_USER, "Control Panel\\Desktop", &desktop) != ERROR_SUCCESS)
-        return;
+        return verifier;
     if (PasswordRequired(desktop)) {
-        Host.PasswordModule = LoadLibraryA("PASSWORD.CPL");
-        if (Host.PasswordModule) {
-            Host.PasswordVerifier =
-                LookUp<PasswordVerifierFunction>(Host.PasswordModule, "VerifyScreenSavePwd");
-            if (Host.PasswordVerifier)
+        verifier.Module = LoadLibraryA("PASSWORD.CPL");
+        if (verifier.Module) {
+            verifier.Verify = LookUp<PasswordVerifierFunction>(verifier.Module, "VerifyScreenSavePwd");
+            if (verifier.Verify)
                 SetSystemSaverRunning(true);
             else
-                UnloadPasswordVerifier();
+                UnloadPasswordVerifier(verifier);
         }
     }
     RegCloseKey(desktop);
+    return verifier;
 }
 
-void UnloadPasswordVerifier()
+void UnloadPasswordVerifier(PasswordVerifier& verifier)
 {
-    if (!Host.OnWin9xPlatform || !Host.PasswordModule)
+    // Only Windows 9x ever loads the module.
+    if (!verifier.Module)
         return;
-    FreeLibrary(Host.PasswordModule);
-    Host.PasswordModule = nullptr;
-    if (Host.PasswordVerifier) {
-        Host.PasswordVerifier = nullptr;
+    FreeLibrary(verifier.Module);
+    verifier.Module = nullptr;
+    if (verifier.Verify) {
+        verifier.Verify = nullptr;
         SetSystemSaverRunning(false);
     }
 }

@@ -1,7 +1,6 @@
 // The program entry: the command-line tail, the mode and its exit code, inside one fault frame.
 #include <windows.h>
 
-#include "host_state_win.h"
 #include "host_window_win.h"
 #include "mode_selection.h"
 #include "password_win.h"
@@ -40,27 +39,27 @@ HWND OwnerOrForeground(uint32_t value)
     return owner;
 }
 
-int ShowSettingsDialog(HWND owner)
+int ShowSettingsDialog(HINSTANCE saver, HWND owner)
 {
-    return static_cast<int>(DialogBoxParamA(Host.SaverInstance, MAKEINTRESOURCEA(IDD_SETTINGS),
-                                            owner, ScreenSaverConfigureDialog, 0));
+    return static_cast<int>(DialogBoxParamA(saver, MAKEINTRESOURCEA(IDD_SETTINGS), owner,
+                                            ScreenSaverConfigureDialog, 0));
 }
 
-int RunMode(const char* tail)
+int RunMode(HINSTANCE saver, bool onWin9xPlatform, const char* tail)
 {
-    const ModeChoice choice = SelectSaverMode(tail, Host.OnWin9xPlatform);
+    const ModeChoice choice = SelectSaverMode(tail, onWin9xPlatform);
     switch (choice.Mode) {
     case SaverMode::ConfigureNoOwner:
-        return ShowSettingsDialog(nullptr);
+        return ShowSettingsDialog(saver, nullptr);
     case SaverMode::Configure:
-        return ShowSettingsDialog(OwnerOrForeground(choice.Window));
+        return ShowSettingsDialog(saver, OwnerOrForeground(choice.Window));
     case SaverMode::Run:
-        return RunSaverWindow(nullptr);
+        return RunSaverWindow(saver, nullptr, onWin9xPlatform);
     case SaverMode::Preview: {
         HWND parent = WindowFromValue(choice.Window);
         if (!parent || !IsWindow(parent))
             return -1;
-        return RunSaverWindow(parent);
+        return RunSaverWindow(saver, parent, onWin9xPlatform);
     }
     case SaverMode::ChangePassword:
         ChangeSaverPassword(OwnerOrForeground(choice.Window));
@@ -73,24 +72,31 @@ int RunMode(const char* tail)
 
 // The fault frame. A fault anywhere in the mode reaches the process's unhandled-exception filter;
 // ours gives the platform's screen-saver-running state back (Windows 9x) and then lets the
-// platform's own filter report the fault the usual way, which ends the process.
-LPTOP_LEVEL_EXCEPTION_FILTER PreviousFaultFilter = nullptr;
+// platform's own filter report the fault the usual way, which ends the process. The platform calls
+// the filter with the fault alone, so what it needs is kept here, once per process.
+struct FaultFrame {
+    LPTOP_LEVEL_EXCEPTION_FILTER PreviousFilter = nullptr;
+    bool OnWin9xPlatform = false;
+};
+
+FaultFrame Fault;
 
 LONG WINAPI SaverFaultFilter(EXCEPTION_POINTERS* fault)
 {
-    SetSystemSaverRunning(false);
-    if (PreviousFaultFilter)
-        return PreviousFaultFilter(fault);
+    if (Fault.OnWin9xPlatform)
+        SetSystemSaverRunning(false);
+    if (Fault.PreviousFilter)
+        return Fault.PreviousFilter(fault);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
 int SaverMain(HINSTANCE instance, const char* tail)
 {
-    Host.SaverInstance = instance;
-    Host.OnWin9xPlatform = IsWin9xPlatform();
-    PreviousFaultFilter = SetUnhandledExceptionFilter(SaverFaultFilter);
-    const int result = RunMode(tail);
-    SetUnhandledExceptionFilter(PreviousFaultFilter);
+    const bool onWin9xPlatform = IsWin9xPlatform();
+    Fault.OnWin9xPlatform = onWin9xPlatform;
+    Fault.PreviousFilter = SetUnhandledExceptionFilter(SaverFaultFilter);
+    const int result = RunMode(instance, onWin9xPlatform, tail);
+    SetUnhandledExceptionFilter(Fault.PreviousFilter);
     return result;
 }
 

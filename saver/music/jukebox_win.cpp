@@ -3,6 +3,7 @@
 #include <mmsystem.h>
 
 #include <cstring>
+#include <new>
 
 #include "data_folder_win.h"
 #include "jukebox_list.h"
@@ -15,13 +16,8 @@ static_assert(sizeof(MCIDEVICEID) == sizeof(uint32_t), "SongDevice holds an MCI 
 
 namespace {
 
-struct JukeboxState {
-    HWND SongListWindow = nullptr;  // the hidden list-box; null when there is no jukebox
-    HWND NotifyWindow = nullptr;    // its parent, which gets the completion notices
-    JukeboxCursor Cursor;           // the play mode and the next song (jukebox_list.h)
-};
-
-JukeboxState Jukebox;
+// The child identifier of the hidden song list under the scene window.
+constexpr int kSongListChildId = 729;
 
 // The list-box as the jukebox's string list.
 class ListBoxSongs : public SongListStore {
@@ -104,49 +100,72 @@ private:
     HWND notifyWindow_;
 };
 
-}  // namespace
-
-HWND CreateSongList(int shuffle, HWND parent, int childId, int sorted)
+// The scene window's song list, or null when it has no jukebox.
+HWND SongListOf(HWND sceneWindow)
 {
-    ResetJukeboxCursor(Jukebox.Cursor, shuffle);
-    Jukebox.NotifyWindow = parent;
+    return GetDlgItem(sceneWindow, kSongListChildId);
+}
+
+// Where the jukebox stands in its list: the list-box's own, in its user data.
+JukeboxCursor& CursorOf(HWND list)
+{
+    return *reinterpret_cast<JukeboxCursor*>(GetWindowLongPtrA(list, GWLP_USERDATA));
+}
+
+// Creates the hidden list as a child of `parent` with the given identifier, sorted
+// (case-insensitive, ascending) when asked, with the jukebox's state (shuffle mode, first pass,
+// the next song past the end). Null when the list could not be created.
+HWND CreateSongList(bool shuffle, HWND parent, int childId, bool sorted)
+{
     const DWORD style = WS_CHILD | LBS_HASSTRINGS | (sorted ? LBS_SORT : 0);
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE));
-    Jukebox.SongListWindow = CreateWindowExA(0, "LISTBOX", "For Songs", style, 0, 0, 0, 0, parent,
-                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(childId)),
-                                             instance, nullptr);
-    return Jukebox.SongListWindow;
+    HWND list = CreateWindowExA(0, "LISTBOX", "For Songs", style, 0, 0, 0, 0, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(childId)), instance,
+                                nullptr);
+    if (!list)
+        return nullptr;
+    // Freed by DestroySongList: the scene window ends its music before its children go.
+    JukeboxCursor* cursor = new (std::nothrow) JukeboxCursor;
+    if (!cursor) {
+        DestroyWindow(list);
+        return nullptr;
+    }
+    ResetJukeboxCursor(*cursor, shuffle ? 1 : 0);
+    SetWindowLongPtrA(list, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cursor));
+    return list;
 }
 
-bool AddSong(const char* path)
+// Adds one song's full path. False when the path does not fit in 259 characters, or the list
+// refuses it.
+bool AddSong(HWND list, const char* path)
 {
-    if (!Jukebox.SongListWindow || std::strlen(path) >= kPathSize)
+    if (std::strlen(path) >= kPathSize)
         return false;
-    return SendMessageA(Jukebox.SongListWindow, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path)) >= 0;
+    return SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path)) >= 0;
 }
 
-int PlayNextSong(uint32_t* songDevice)
+// Stops and closes the song in *songDevice, then opens and plays the next one, shuffling again at
+// the end of the list when asked to. True when a song has started. The list's parent gets the
+// completion notices.
+bool PlayNextSong(HWND list, uint32_t* songDevice)
 {
-    if (!Jukebox.SongListWindow)
-        return 0;
-    ListBoxSongs list(Jukebox.SongListWindow);
-    MciSongPlayer player(Jukebox.NotifyWindow);
-    return PlayNextListedSong(Jukebox.Cursor, list, player, SharedRandom(), songDevice);
+    ListBoxSongs songs(list);
+    MciSongPlayer player(GetParent(list));
+    return PlayNextListedSong(CursorOf(list), songs, player, SharedRandom(), songDevice) != 0;
 }
 
-int DestroySongList()
+// Destroys the list with its state: true when there was one, false when `list` is null.
+bool DestroySongList(HWND list)
 {
-    if (!Jukebox.SongListWindow)
-        return 0;
-    DestroyWindow(Jukebox.SongListWindow);
-    Jukebox.SongListWindow = nullptr;
-    return 1;
+    if (!list)
+        return false;
+    delete &CursorOf(list);
+    SetWindowLongPtrA(list, GWLP_USERDATA, 0);
+    DestroyWindow(list);
+    return true;
 }
 
-HWND GetSongList()
-{
-    return Jukebox.SongListWindow;
-}
+}  // namespace
 
 void StartSceneMusic(HWND sceneWindow, const char* showFilePath, const char* showTitle,
                      uint32_t* songDevice)
@@ -163,28 +182,31 @@ void StartSceneMusic(HWND sceneWindow, const char* showFilePath, const char* sho
         return;
     const std::vector<std::string> songs = MatchingFileNames(path);
     // The first name found decides the mode for all of them.
-    if (songs.empty() ||
-        !CreateSongList(ShuffleFromFirstName(songs[0].c_str()), sceneWindow, kSongListChildId, 1))
+    if (songs.empty())
+        return;
+    HWND list = CreateSongList(ShuffleFromFirstName(songs[0].c_str()) != 0, sceneWindow,
+                               kSongListChildId, true);
+    if (!list)
         return;
     for (const std::string& name : songs) {
         // A path too long for the list is left out.
         if (ReplaceFileName(path, name.c_str()))
-            AddSong(path);
+            AddSong(list, path);
     }
-    PlayNextSong(songDevice);
+    PlayNextSong(list, songDevice);
 }
 
-void OnSceneSongNotice(WPARAM notification, uint32_t* songDevice)
+void OnSceneSongNotice(HWND sceneWindow, WPARAM notification, uint32_t* songDevice)
 {
-    if (notification == MCI_NOTIFY_SUCCESSFUL && GetSongList())
-        PlayNextSong(songDevice);
+    HWND list = SongListOf(sceneWindow);
+    if (notification == MCI_NOTIFY_SUCCESSFUL && list)
+        PlayNextSong(list, songDevice);
 }
 
-void EndSceneMusic(uint32_t* songDevice)
+void EndSceneMusic(HWND sceneWindow, uint32_t* songDevice)
 {
-    if (!GetSongList())
+    if (!DestroySongList(SongListOf(sceneWindow)))
         return;
-    DestroySongList();
     if (*songDevice != 0) {
         SendPlain(*songDevice, MCI_STOP, MCI_WAIT);
         SendPlain(*songDevice, MCI_CLOSE, MCI_WAIT);

@@ -177,7 +177,7 @@ void OnDestroy(SceneWindowState& state)
 {
     SceneState& scene = state.Scene;
     Win32ScenePlatform platform(state);
-    EndSceneMusic(&scene.SongDevice);
+    EndSceneMusic(state.Window, &scene.SongDevice);
     StopSceneTimers(scene, platform);
     platform.MakeContextCurrent();
     EmptySlots(scene, platform);
@@ -250,7 +250,7 @@ LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     }
     case MM_MCINOTIFY:
-        OnSceneSongNotice(wParam, &state->Scene.SongDevice);
+        OnSceneSongNotice(window, wParam, &state->Scene.SongDevice);
         return 0;
     case WM_DESTROY:
         OnDestroy(*state);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "settings_dialog_win.h"
@@ -18,13 +19,18 @@
 
 namespace {
 
-// The dialog runs once per process.
+// What the dialog keeps between its messages; the dialog owns it, in its DWLP_USER slot, from
+// WM_INITDIALOG to WM_DESTROY.
 struct SettingsDialogState {
     char ShowTitle[kPathSize] = {};   // the show's title, naming SettingsKey; empty until it is read
     char WebSiteUrl[kPathSize] = {};  // the maker's web page; set once the show file has been opened
 };
 
-SettingsDialogState Settings;
+// Null before WM_INITDIALOG and after WM_DESTROY.
+SettingsDialogState* SettingsOf(HWND dialog)
+{
+    return reinterpret_cast<SettingsDialogState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
 
 HINSTANCE InstanceOf(HWND window)
 {
@@ -43,24 +49,24 @@ void ShowSoundBoxIfSongs(HWND dialog, const char* showFilePath)
 }
 
 // "%s Screen Saver" with the title.
-void SetCaption(HWND dialog)
+void SetCaption(HWND dialog, const SettingsDialogState& settings)
 {
     char format[kPathSize] = {};
     if (LoadStringA(InstanceOf(dialog), IDS_SETTINGS_CAPTION, format, sizeof format) <= 0)
         return;
     char caption[kPathSize];
-    std::snprintf(caption, sizeof caption, format, Settings.ShowTitle);
+    std::snprintf(caption, sizeof caption, format, settings.ShowTitle);
     SetWindowTextA(dialog, caption);
 }
 
 // The stored sound choice; checked when there is none.
-void ShowSoundChoice(HWND dialog)
+void ShowSoundChoice(HWND dialog, const SettingsDialogState& settings)
 {
     Win32SettingsRegistry registry;
-    CheckDlgButton(dialog, IDC_ENABLE_SOUND, ReadSoundSetting(registry, Settings.ShowTitle));
+    CheckDlgButton(dialog, IDC_ENABLE_SOUND, ReadSoundSetting(registry, settings.ShowTitle));
 }
 
-void OnInitDialog(HWND dialog)
+void OnInitDialog(HWND dialog, SettingsDialogState& settings)
 {
     SetDlgItemTextA(dialog, IDC_WEB_SITE, KV_WEB_HOST);
     // What the dialog shows when no show file is found: the box visible and checked.
@@ -74,23 +80,23 @@ void OnInitDialog(HWND dialog)
     FileSource file(showFilePath);
     if (!file.IsOpen())
         return;
-    std::snprintf(Settings.WebSiteUrl, sizeof Settings.WebSiteUrl, "%s", KV_WEB_SITE_URL);
+    std::snprintf(settings.WebSiteUrl, sizeof settings.WebSiteUrl, "%s", KV_WEB_SITE_URL);
 
     const ShowTexts texts = ReadShowTexts(file);
     const std::string title = ShowTitleOf(texts.Title);
-    std::memcpy(Settings.ShowTitle, title.c_str(), title.size() + 1);
-    SetDlgItemTextA(dialog, IDC_SHOW_TITLE, Settings.ShowTitle);
+    std::memcpy(settings.ShowTitle, title.c_str(), title.size() + 1);
+    SetDlgItemTextA(dialog, IDC_SHOW_TITLE, settings.ShowTitle);
 
     ShowSoundBoxIfSongs(dialog, showFilePath);
-    SetCaption(dialog);
-    ShowSoundChoice(dialog);
+    SetCaption(dialog, settings);
+    ShowSoundChoice(dialog, settings);
     SetDlgItemTextA(dialog, IDC_SHOW_DESCRIPTION, texts.Description.c_str());
 }
 
-void StoreSoundChoice(HWND dialog)
+void StoreSoundChoice(HWND dialog, const SettingsDialogState& settings)
 {
     HKEY key;
-    const std::string path = SettingsKeyPath(Settings.ShowTitle);
+    const std::string path = SettingsKeyPath(settings.ShowTitle);
     if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return;
@@ -101,9 +107,9 @@ void StoreSoundChoice(HWND dialog)
     RegCloseKey(key);
 }
 
-void OnOk(HWND dialog)
+void OnOk(HWND dialog, const SettingsDialogState& settings)
 {
-    StoreSoundChoice(dialog);
+    StoreSoundChoice(dialog, settings);
     EndDialog(dialog, IDOK);
     // Started from the display settings, the dialog has them as its owner; started on its own, it
     // opens them on their screen-saver page.
@@ -116,11 +122,11 @@ void OpenInfoDialog(HWND dialog, int templateId, DLGPROC procedure)
     DialogBoxParamA(InstanceOf(dialog), MAKEINTRESOURCEA(templateId), dialog, procedure, 0);
 }
 
-INT_PTR OnCommand(HWND dialog, WORD id)
+INT_PTR OnCommand(HWND dialog, WORD id, const SettingsDialogState& settings)
 {
     switch (id) {
     case IDOK:
-        OnOk(dialog);
+        OnOk(dialog, settings);
         return TRUE;
     case IDCANCEL:
         EndDialog(dialog, IDCANCEL);
@@ -135,7 +141,7 @@ INT_PTR OnCommand(HWND dialog, WORD id)
         OpenInfoDialog(dialog, IDD_TROUBLESHOOTING, TroubleshootingDialogProc);
         return FALSE;
     case IDC_WEB_SITE:
-        OpenWebAddress(dialog, Settings.WebSiteUrl);
+        OpenWebAddress(dialog, settings.WebSiteUrl);
         return FALSE;
     default:
         return FALSE;
@@ -167,13 +173,26 @@ extern "C" INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message
                                                        LPARAM)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        OnInitDialog(dialog);
+    case WM_INITDIALOG: {
+        SettingsDialogState* settings = new (std::nothrow) SettingsDialogState;
+        if (!settings) {
+            EndDialog(dialog, -1);   // what a dialog that cannot be made answers
+            return TRUE;
+        }
+        SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(settings));
+        OnInitDialog(dialog, *settings);
         return TRUE;
-    case WM_COMMAND:
-        return OnCommand(dialog, LOWORD(wParam));
+    }
+    case WM_COMMAND: {
+        const SettingsDialogState* settings = SettingsOf(dialog);
+        return settings ? OnCommand(dialog, LOWORD(wParam), *settings) : FALSE;
+    }
     case WM_PAINT:
         OnPaint(dialog);
+        return FALSE;
+    case WM_DESTROY:
+        delete SettingsOf(dialog);
+        SetWindowLongPtrA(dialog, DWLP_USER, 0);
         return FALSE;
     default:
         return FALSE;

@@ -67,9 +67,15 @@ void ReportSong()
     std::printf("song %lu %s %s\n", Elapsed(), type.c_str(), BaseName(file).c_str());
 }
 
-void ReportList()
+// The scene's hidden song list, as the jukebox makes it.
+HWND SongList(HWND scene)
 {
-    HWND list = GetSongList();
+    return FindWindowExA(scene, nullptr, "LISTBOX", "For Songs");
+}
+
+void ReportList(HWND scene)
+{
+    HWND list = SongList(scene);
     if (!list) {
         std::printf("list -1\n");
         return;
@@ -90,22 +96,22 @@ LRESULT CALLBACK SceneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
     case WM_CREATE:
         StartSceneMusic(window, ShowFile, Title, &SongDevice);
-        ReportList();
+        ReportList(window);
         ReportSong();
         return 0;
     case MM_MCINOTIFY:
         std::printf("notice %lu %u\n", Elapsed(), static_cast<unsigned>(wParam));
-        OnSceneSongNotice(wParam, &SongDevice);
+        OnSceneSongNotice(window, wParam, &SongDevice);
         ReportSong();
         return 0;
     case WM_DESTROY: {
-        EndSceneMusic(&SongDevice);
+        EndSceneMusic(window, &SongDevice);
         MCI_STATUS_PARMS status = {};
         status.dwItem = MCI_STATUS_MODE;
         const bool closed = LastDevice == 0 ||
             mciSendCommandA(LastDevice, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status)) ==
                 MCIERR_INVALID_DEVICE_ID;
-        std::printf("end %d %u %d\n", GetSongList() ? 1 : 0, SongDevice, closed ? 1 : 0);
+        std::printf("end %d %u %d\n", SongList(window) ? 1 : 0, SongDevice, closed ? 1 : 0);
         return 0;
     }
     default:

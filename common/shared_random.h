@@ -1,6 +1,6 @@
 // The program's one random generator. The scene seeds it at each of its creations and draws the
 // orbit tilt and the picture shuffle from it; the jukebox's song shuffle draws from the same
-// sequence afterwards.
+// sequence afterwards. It lives apart from both so that neither links the other for it.
 #pragma once
 #include <cstdint>
 
@@ -16,5 +16,6 @@ struct RandomGenerator {
     }
 };
 
-// The process-wide instance.
+// The process-wide instance, owned by no window: the jukebox's shuffles continue the sequence that
+// the scene seeded, so both must draw from the one generator.
 RandomGenerator& SharedRandom();
