@@ -47,8 +47,8 @@ void ShuffleSongList(JukeboxCursor& cursor, SongListStore& list, RandomGenerator
     }
 }
 
-int PlayNextListedSong(JukeboxCursor& cursor, SongListStore& list, SongPlayer& player,
-                       RandomGenerator& random, uint32_t* device)
+bool PlayNextListedSong(JukeboxCursor& cursor, SongListStore& list, SongPlayer& player,
+                        RandomGenerator& random, uint32_t* device)
 {
     const int32_t count = list.Count();
     if (count != -1 && cursor.NextSong >= count) {
@@ -79,13 +79,13 @@ int PlayNextListedSong(JukeboxCursor& cursor, SongListStore& list, SongPlayer& p
     }
     cursor.Playing[0] = '\0';
     if (opened == 0)
-        return 0;
+        return false;
     *device = opened;
     if (player.Play(opened)) {
         std::memcpy(cursor.Playing, path, sizeof path);
-        return 1;
+        return true;
     }
     player.Close(opened);
     *device = 0;
-    return 0;
+    return false;
 }

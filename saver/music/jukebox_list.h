@@ -52,11 +52,10 @@ void ResetJukeboxCursor(JukeboxCursor& cursor, int32_t shuffle);
 // Plays the next song: at the end of the list (and on the first call) shuffles it again when the
 // cursor asks for shuffled play and starts from the top; opens the next song, then stops and
 // closes the song in `*device` (first, when the next song is that same file), then plays the next
-// one. Returns 1 when a song has started (its
-// device in `*device`), 0 when none has (nothing is open then): the music stays silent until the
-// list is made anew.
-int PlayNextListedSong(JukeboxCursor& cursor, SongListStore& list, SongPlayer& player,
-                       RandomGenerator& random, uint32_t* device);
+// one. True when a song has started (its device in `*device`), false when none has (nothing is
+// open then): the music stays silent until the list is made anew.
+bool PlayNextListedSong(JukeboxCursor& cursor, SongListStore& list, SongPlayer& player,
+                        RandomGenerator& random, uint32_t* device);
 
 // Shuffles the whole list: every position is swapped with one drawn from the whole list. Unless
 // this is the first pass, a new order that would start with `lastPlayed` swaps its first and last

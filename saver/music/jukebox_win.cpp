@@ -151,7 +151,7 @@ bool PlayNextSong(HWND list, uint32_t* songDevice)
 {
     ListBoxSongs songs(list);
     MciSongPlayer player(GetParent(list));
-    return PlayNextListedSong(CursorOf(list), songs, player, SharedRandom(), songDevice) != 0;
+    return PlayNextListedSong(CursorOf(list), songs, player, SharedRandom(), songDevice);
 }
 
 // Destroys the list with its state: true when there was one, false when `list` is null.
@@ -184,7 +184,7 @@ void StartSceneMusic(HWND sceneWindow, const char* showFilePath, const char* sho
     // The first name found decides the mode for all of them.
     if (songs.empty())
         return;
-    HWND list = CreateSongList(ShuffleFromFirstName(songs[0].c_str()) != 0, sceneWindow,
+    HWND list = CreateSongList(ShuffleFromFirstName(songs[0].c_str()), sceneWindow,
                                kSongListChildId, true);
     if (!list)
         return;

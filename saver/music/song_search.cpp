@@ -35,7 +35,7 @@ bool ReplaceFileName(char (&path)[kPathSize], const char* name)
     return true;
 }
 
-int ShuffleFromFirstName(const char* firstName)
+bool ShuffleFromFirstName(const char* firstName)
 {
-    return std::strlen(firstName) >= 4 && firstName[3] == '_' ? 1 : 0;
+    return std::strlen(firstName) >= 4 && firstName[3] == '_';
 }

@@ -15,4 +15,4 @@ bool ReplaceFileName(char (&path)[kPathSize], const char* name);
 
 // Shuffled play when the fourth character of the first song name found is '_' (juk_0001.mp3),
 // play in order otherwise.
-int ShuffleFromFirstName(const char* firstName);
+bool ShuffleFromFirstName(const char* firstName);
