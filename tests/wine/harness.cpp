@@ -7,6 +7,7 @@
 #include <map>
 
 #include <sddl.h>  // after <windows.h>
+#include <tlhelp32.h>
 
 namespace kvtest {
 
@@ -502,9 +503,14 @@ HWND WaitForWindow(const char* className, const char* title, DWORD processId, DW
 
 std::string WindowText(HWND window)
 {
+    // With a time limit: the window may belong to a saver that hangs, and a case that asks it must
+    // fail, not wait for ever.
     char text[4096];
-    const LRESULT n = SendMessageA(window, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
-    return std::string(text, size_t(n > 0 ? n : 0));
+    DWORD_PTR n = 0;
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text),
+                             SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &n))
+        return "";
+    return std::string(text, std::min<size_t>(n, sizeof(text)));
 }
 
 std::string WindowClass(HWND window)
@@ -744,6 +750,127 @@ static void ResetSharedState()
     RemoveTree(kCommonData);
 }
 
+// ---- what a case leaves running --------------------------------------------------------------
+
+static bool StartsWithNoCase(const std::string& text, const std::string& start)
+{
+    return text.size() >= start.size() && CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, text.c_str(),
+                                                         int(start.size()), start.c_str(), int(start.size())) == CSTR_EQUAL;
+}
+
+// The programs a case may start: any saver, anything from the build tree (the hosts, the other
+// build's driver and programs, the setup programs) and anything in a case's folder (an installed
+// uninstaller). Wine's own processes are none of these.
+static bool StartedByACase(const std::string& image)
+{
+    // The folder that holds both Windows builds: the parent of this driver's own.
+    std::string buildTree = BuildDir();
+    buildTree.pop_back();
+    buildTree.erase(buildTree.find_last_of('\\') + 1);
+    const bool saver = image.size() > 4 && StartsWithNoCase(image.substr(image.size() - 4), ".scr");
+    return saver || StartsWithNoCase(image, buildTree) || StartsWithNoCase(image, "C:\\kvtest\\");
+}
+
+struct RunningProgram {
+    DWORD Id;
+    std::string Image;
+};
+
+// The programs of ours that run in the session, this driver aside.
+static std::vector<RunningProgram> ProgramsOfOurs()
+{
+    std::vector<RunningProgram> programs;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return programs;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId())
+            continue;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (!process)
+            continue;
+        char image[MAX_PATH * 2] = {};
+        DWORD size = sizeof(image);
+        if (QueryFullProcessImageNameA(process, 0, image, &size) && StartedByACase(image))
+            programs.push_back({entry.th32ProcessID, image});
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return programs;
+}
+
+// Ends every program of ours still running in the session, and says which. The groups run one
+// after another in one prefix: a saver left running by a case that hung (or by a driver that the
+// test command ended for its time) would otherwise answer every later full-screen start as a second
+// instance. Wine starts a process detached from its parent, so ending a driver does not end what it
+// started.
+static void EndLeftoverPrograms(const char* why)
+{
+    for (const RunningProgram& program : ProgramsOfOurs()) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, program.Id);
+        if (!process)
+            continue;
+        std::printf("  kvdriver: ended %s (process %lu), %s\n", program.Image.c_str(), (unsigned long)program.Id, why);
+        std::fflush(stdout);
+        TerminateProcess(process, 0xDEAD);
+        WaitForSingleObject(process, 5000);
+        CloseHandle(process);
+    }
+}
+
+// Where each thread of our running programs stands, from Wine's debugger: the first thing to read
+// when a case hangs. Only the debugger's blocks for our programs are printed.
+static void PrintWhereOurProgramsStand()
+{
+    const std::vector<RunningProgram> programs = ProgramsOfOurs();
+    if (programs.empty())
+        return;
+    RunOptions options;
+    options.TimeoutMs = 60000;
+    const RunResult run = Run("winedbg --command \"bt all\"", options);
+    std::istringstream lines(run.Output);
+    std::string line;
+    bool ours = false;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 22, "Backtracing for thread") == 0) {
+            ours = false;
+            for (const RunningProgram& program : programs)
+                ours = ours || line.find(program.Image) != std::string::npos;
+        }
+        if (ours && line.compare(0, 5, "fixme") != 0)
+            std::printf("    %s\n", line.c_str());
+    }
+    std::fflush(stdout);
+}
+
+// A case that runs past this is taken as hung: whatever it started is ended (which also frees a
+// case waiting on a message to a hung program), the case fails, and if it is still stuck after the
+// grace time the driver ends, so that the groups after it still run. The longest case takes about
+// 25 s here.
+static const DWORD kCaseLimitMs = 120000;
+static const DWORD kHungGraceMs = 30000;
+static HANDLE g_caseEnded = nullptr;
+static volatile LONG g_caseHung = 0;
+
+static DWORD WINAPI WatchCase(void*)
+{
+    if (WaitForSingleObject(g_caseEnded, kCaseLimitMs) == WAIT_OBJECT_0)
+        return 0;
+    InterlockedExchange(&g_caseHung, 1);
+    std::printf("  kvdriver: the case still runs after %lu s: taken as hung\n", (unsigned long)(kCaseLimitMs / 1000));
+    std::fflush(stdout);
+    PrintWhereOurProgramsStand();
+    EndLeftoverPrograms("still running in the hung case");
+    if (WaitForSingleObject(g_caseEnded, kHungGraceMs) == WAIT_OBJECT_0)
+        return 0;
+    std::printf("[ FAIL ] %s.%s: hung; the driver ends here\n", g_group.c_str(), g_case.c_str());
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return 0;
+}
+
 static int RunGroup(const std::string& group, const std::vector<std::string>& only)
 {
     auto found = Groups().find(group);
@@ -758,18 +885,30 @@ static int RunGroup(const std::string& group, const std::vector<std::string>& on
         g_group = group;
         g_case = c.Name;
         g_failures = 0;
+        std::printf("[ RUN  ] %s.%s\n", group.c_str(), c.Name.c_str());
+        std::fflush(stdout);
+        EndLeftoverPrograms("left running from before this case");
         ResetSharedState();
         RemoveTree(CaseDir());
         MakeDirs(CaseDir());
         const DWORD start = GetTickCount();
-        std::printf("[ RUN  ] %s.%s\n", group.c_str(), c.Name.c_str());
-        std::fflush(stdout);
+        g_caseEnded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        InterlockedExchange(&g_caseHung, 0);
+        HANDLE watch = CreateThread(nullptr, 0, WatchCase, nullptr, 0, nullptr);
         try {
             c.Body();
         } catch (const CaseAbort&) {
         } catch (const std::exception& e) {
             ReportFailure(__FILE__, __LINE__, std::string("exception: ") + e.what());
         }
+        SetEvent(g_caseEnded);
+        if (watch) {
+            WaitForSingleObject(watch, INFINITE);
+            CloseHandle(watch);
+        }
+        CloseHandle(g_caseEnded);
+        if (g_caseHung)
+            ReportFailure(__FILE__, __LINE__, "the case ran past its time limit");
         const DWORD ms = GetTickCount() - start;
         if (g_failures == 0) {
             ++passed;

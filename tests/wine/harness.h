@@ -214,6 +214,9 @@ private:
 // Polls for a top-level window of the class and/or title (either may be null) that belongs to the
 // process (0 = any); null on timeout.
 HWND WaitForWindow(const char* className, const char* title, DWORD processId, DWORD timeoutMs);
+// How long a question to another program's window may wait for its answer.
+const DWORD kAnswerTimeoutMs = 5000;
+
 std::string WindowText(HWND window);
 std::string WindowClass(HWND window);
 // Lets the driver's own windows handle their messages for a while.

@@ -167,9 +167,14 @@ inline HWND SongListOf(HWND scene)
 inline std::string ListItemName(HWND list, int index)
 {
     wchar_t item[MAX_PATH] = {};
-    if (SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0) >= MAX_PATH)
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0, SMTO_ABORTIFHUNG,
+                             kvtest::kAnswerTimeoutMs, &length) ||
+        length >= MAX_PATH)
         return "";
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item));
+    if (!SendMessageTimeoutW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item),
+                             SMTO_ABORTIFHUNG, kvtest::kAnswerTimeoutMs, nullptr))
+        return "";
     std::string name;
     for (const wchar_t* c = item; *c; ++c)
         name = *c == L'\\' ? std::string() : name + static_cast<char>(*c);
