@@ -35,24 +35,6 @@ int ReadLogLine(LogReader& log, char* buffer, size_t size)
     return int(i);
 }
 
-bool DeriveProgramName(const char* line, CharStepFunction step, char* name, size_t nameSize)
-{
-    if (!line || !name || nameSize == 0)
-        return false;
-    const long dot = FindLastChar(line, std::strlen(line), '.', step);
-    if (dot < 0)
-        return false;
-    const long slash = FindLastChar(line, size_t(dot), '\\', step);
-    if (slash < 0)
-        return false;
-    const size_t length = size_t(dot - slash - 1);
-    if (length == 0 || length >= nameSize)
-        return false;
-    std::memcpy(name, line + slash + 1, length);
-    name[length] = '\0';
-    return true;
-}
-
 bool MakeLogPath(const char* exePath, CharStepFunction step, char* logPath, size_t size)
 {
     static const char kLogName[] = "\\INSTALL.LOG";

@@ -1,4 +1,6 @@
-// The install log "INSTALL.LOG": one full path per line, lines separated by control characters.
+// The install log "INSTALL.LOG": one full path per line, lines separated by control characters;
+// the first line is the saver program. It is read, never trusted: installed_names.h decides which
+// of its lines may be deleted.
 #pragma once
 #include <cstddef>
 
@@ -17,11 +19,6 @@ struct LogReader {
 // the buffer then holds its first size - 1 characters and the rest of the line has been consumed.
 // A zero `size` reads nothing and returns 0.
 int ReadLogLine(LogReader& log, char* buffer, size_t size);
-
-// The program's name from the log's first line: the text between the last '\' and the last '.'
-// (C:\Saver Files\Sunset Beach.scr gives "Sunset Beach"). False when the line has no '.', no '\'
-// before its last '.', the name would be empty, or it does not fit into `nameSize` bytes.
-bool DeriveProgramName(const char* line, CharStepFunction step, char* name, size_t nameSize);
 
 // The log's path beside the executable: `exePath` with everything from its last '\' on replaced by
 // "\INSTALL.LOG". False when the path has no '\' or the result does not fit.

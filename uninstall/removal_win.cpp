@@ -1,10 +1,20 @@
-// The uninstaller's entry: reads the install log beside the executable, asks, deletes the listed
-// files, the uninstall entry and the settings key, warns about leftovers and hands over to the
-// self-deleting batch file. It opens no window of its own; everything it says is a message box.
+// The uninstaller's entry: finds the uninstall entry that names this very program, reads the install
+// log beside the executable, asks, checks that the saver is not running, deletes the files the
+// setup installed, the uninstall entry and the settings key, warns about leftovers and hands over to
+// the self-deleting batch file. It opens no window of its own; everything it says is a message box,
+// and a silent run shows none: its exit code (UninstallExitCode) says how it ended.
+//
+// It runs with administrator rights, while the install folder (and so the log and this program's
+// name in it) may be open to standard users: the product's name and the saver's path come from the
+// machine-wide uninstall entry, the log only lists candidates, and of those only the names the
+// setup installs are deleted.
 #include <windows.h>
+
+#include <cstring>
 
 #include "command_line.h"
 #include "install_log.h"
+#include "installed_names.h"
 #include "limits_and_keys.h"
 #include "self_delete_win.h"
 
@@ -23,6 +33,31 @@ const char* const kSettingsValues[] = {kSoundValueName, "Duration", "Resize"};
 // The log and the program's own path are in the ANSI code page.
 const char* StepAnsiChar(const char* text) { return CharNextA(text); }
 
+// Compares two paths as the file system does: letters folded to capitals in the ANSI code page,
+// then byte for byte (no linguistic equivalences, which could make two names one).
+bool SamePath(const char* a, const char* b)
+{
+    char foldedA[kTextSize], foldedB[kTextSize];
+    if (std::strlen(a) >= sizeof(foldedA) || std::strlen(b) >= sizeof(foldedB))
+        return false;
+    std::strcpy(foldedA, a);
+    std::strcpy(foldedB, b);
+    CharUpperA(foldedA);
+    CharUpperA(foldedB);
+    return std::strcmp(foldedA, foldedB) == 0;
+}
+
+// The same file, also when one path is the short form of the other.
+bool SameFile(const char* a, const char* b)
+{
+    if (SamePath(a, b))
+        return true;
+    char longA[kPathSize], longB[kPathSize];
+    const DWORD lengthA = GetLongPathNameA(a, longA, sizeof(longA));
+    const DWORD lengthB = GetLongPathNameA(b, longB, sizeof(longB));
+    return lengthA > 0 && lengthA < sizeof(longA) && lengthB > 0 && lengthB < sizeof(longB) && SamePath(longA, longB);
+}
+
 // The install log through a file handle, one byte per ReadFile.
 struct HandleLogReader : LogReader {
     explicit HandleLogReader(HANDLE file) : file_(file) {}
@@ -40,18 +75,19 @@ HANDLE OpenLog(const char* logPath)
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
-LONG CreateKey(HKEY root, const char* path, HKEY* key)
+// Keys are only ever opened: a key that is not there (or a parent of it) is never made.
+LONG OpenKey(HKEY root, const char* path, HKEY* key)
 {
-    char emptyClass[] = "";
-    return RegCreateKeyExA(root, path, 0, emptyClass, 0, KEY_ALL_ACCESS, nullptr, key, nullptr);
+    return RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, key);
 }
 
-// Deletes the key's values in the given order, then the key itself; parents stay.
+// Deletes the key's values in the given order, then the key itself; parents stay. A key that is
+// not there is left alone.
 template <size_t Count>
 void RemoveKey(HKEY root, const char* path, const char* const (&values)[Count])
 {
     HKEY key = nullptr;
-    if (CreateKey(root, path, &key) != ERROR_SUCCESS)
+    if (OpenKey(root, path, &key) != ERROR_SUCCESS)
         return;
     for (const char* value : values)
         RegDeleteValueA(key, value);
@@ -59,22 +95,115 @@ void RemoveKey(HKEY root, const char* path, const char* const (&values)[Count])
     RegCloseKey(key);
 }
 
-void ShowError(const char* text)
+// A string value of `key`; false when it is missing, not a string or does not fit.
+bool ReadString(HKEY key, const char* name, char* out, DWORD size)
 {
-    MessageBoxA(nullptr, text, "Error!!!", MB_OK);
+    DWORD type = 0;
+    DWORD got = size - 1;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &got) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ) || got >= size)
+        return false;
+    out[got] = '\0';
+    return true;
 }
 
-// The log is missing, unreadable or names no program: the box says "Program not removed", and
+// The uninstall entry of this program: its key name and the saver program it names.
+struct OwnEntry {
+    char Name[kPathSize] = "";
+    char SaverPath[kPathSize] = "";
+};
+
+// Looks through every uninstall entry for the one whose "UninstallString" starts this very program.
+// False when none does, or more than one (then none of them can be told to be ours).
+bool FindOwnEntry(const char* exePath, OwnEntry& own)
+{
+    HKEY list = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &list) != ERROR_SUCCESS)
+        return false;
+    int found = 0;
+    char name[kPathSize];
+    for (DWORD index = 0;; ++index) {
+        DWORD nameSize = sizeof(name);
+        const LONG result = RegEnumKeyExA(list, index, name, &nameSize, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_MORE_DATA)
+            continue;  // a name longer than a path: not one of ours
+        if (result != ERROR_SUCCESS)
+            break;
+        HKEY entry = nullptr;
+        if (RegOpenKeyExA(list, name, 0, KEY_QUERY_VALUE, &entry) != ERROR_SUCCESS)
+            continue;
+        char command[kPathSize], program[kPathSize], saver[kPathSize];
+        if (ReadString(entry, "UninstallString", command, sizeof(command)) &&
+            ReadUninstallProgram(command, program, sizeof(program)) && SameFile(program, exePath)) {
+            if (++found == 1) {
+                lstrcpyA(own.Name, name);
+                if (!ReadString(entry, "DisplayIcon", saver, sizeof(saver)))
+                    saver[0] = '\0';
+                lstrcpyA(own.SaverPath, saver);
+            }
+        }
+        RegCloseKey(entry);
+    }
+    RegCloseKey(list);
+    return found == 1;
+}
+
+// The folders the setup may put the saver program into: the system folder and, on a 64-bit system,
+// the 32-bit one. True when `saverPath` is <one of them>\<name>.scr.
+bool IsSaverWhereSetupPutsIt(const char* saverPath, const char* name)
+{
+    char system[kPathSize] = "", system32Bit[kPathSize] = "";
+    const UINT length = GetSystemDirectoryA(system, sizeof(system));
+    if (length == 0 || length >= sizeof(system))
+        system[0] = '\0';
+    typedef UINT(WINAPI * GetFolderFn)(LPSTR, UINT);
+    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    const GetFolderFn getWow64 = kernel ? reinterpret_cast<GetFolderFn>(reinterpret_cast<void (*)()>(
+                                              GetProcAddress(kernel, "GetSystemWow64DirectoryA")))
+                                        : nullptr;
+    if (getWow64) {
+        const UINT wowLength = getWow64(system32Bit, sizeof(system32Bit));
+        if (wowLength == 0 || wowLength >= sizeof(system32Bit))
+            system32Bit[0] = '\0';
+    }
+    const char* const folders[] = {system, system32Bit};
+    return IsSaverInFolders(saverPath, name, folders, 2, StepAnsiChar, SamePath);
+}
+
+// True while the saver program runs (as the saver, its preview or its settings dialog): the
+// platform then refuses to open it for writing. A file that is not there is not in use.
+bool SaverInUse(const char* saverPath)
+{
+    const HANDLE file = CreateFileA(saverPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// A message box, unless the run is silent.
+struct Speaker {
+    bool Silent;
+    int Say(const char* text, const char* caption, UINT buttons) const
+    {
+        return Silent ? 0 : MessageBoxA(nullptr, text, caption, buttons);
+    }
+};
+
+// No usable log, or no uninstall entry of this program: the box says "Program not removed", and
 // nothing has been removed.
-int RefuseRemoval()
+int RefuseRemoval(const Speaker& speaker)
 {
-    ShowError("Program not removed");
-    return 0;
+    speaker.Say("Program not removed", "Error!!!", MB_OK);
+    return kUninstallNotRemoved;
 }
 
-// Deletes every path the log lists, then the log. A line too long for the buffer would come back
-// cut, naming some other file: it is skipped, never deleted.
-void DeleteLoggedFiles(const char* logPath)
+// Deletes the installed files the log lists, then the log. Other lines are skipped, and so is a
+// line too long for the buffer: it would come back cut, naming some other file.
+void DeleteInstalledFiles(const char* logPath, const InstalledNames& names)
 {
     const HANDLE log = OpenLog(logPath);
     if (log == INVALID_HANDLE_VALUE)
@@ -83,7 +212,7 @@ void DeleteLoggedFiles(const char* logPath)
     char line[kPathSize];
     int result;
     while ((result = ReadLogLine(reader, line, sizeof(line))) != 0) {
-        if (result > 0)
+        if (result > 0 && IsInstalledName(line, names))
             DeleteFileA(line);
     }
     CloseHandle(log);
@@ -179,69 +308,88 @@ bool FolderHasLeftovers(const char* folder)
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int)
 {
-    const bool silent = ReadUninstallMode(arguments) == UninstallMode::Silent;
+    const Speaker speaker{ReadUninstallMode(arguments) == UninstallMode::Silent};
 
     char exePath[kPathSize];
     const DWORD exeLength = GetModuleFileNameA(nullptr, exePath, sizeof(exePath));
     if (exeLength == 0 || exeLength >= sizeof(exePath))
-        return RefuseRemoval();
+        return RefuseRemoval(speaker);
     exePath[exeLength] = '\0';
-    char logPath[kPathSize];
-    if (!MakeLogPath(exePath, StepAnsiChar, logPath, sizeof(logPath)))
-        return RefuseRemoval();
+    char logPath[kPathSize], folder[kPathSize];
+    if (!MakeLogPath(exePath, StepAnsiChar, logPath, sizeof(logPath)) ||
+        !CopyFolderOfPath(exePath, StepAnsiChar, folder, sizeof(folder)))
+        return RefuseRemoval(speaker);
 
+    // The entry that starts this program names the product and its saver; the saver must lie where
+    // the setup puts it, under the product's name.
+    OwnEntry own;
+    if (!FindOwnEntry(exePath, own) || !IsPlainFileName(own.Name, StepAnsiChar) ||
+        !IsSaverWhereSetupPutsIt(own.SaverPath, own.Name))
+        return RefuseRemoval(speaker);
+
+    // The log must be there and begin with that saver: one that names another program is not this
+    // install's.
     const HANDLE log = OpenLog(logPath);
     if (log == INVALID_HANDLE_VALUE)
-        return RefuseRemoval();
+        return RefuseRemoval(speaker);
     char firstLine[kPathSize];
     HandleLogReader reader(log);
     const int firstResult = ReadLogLine(reader, firstLine, sizeof(firstLine));
     CloseHandle(log);
-    // A cut first line or one without a usable name is refused: an empty name would make both key
-    // paths name their parent keys.
-    char programName[kPathSize];
-    if (firstResult <= 0 || !DeriveProgramName(firstLine, StepAnsiChar, programName, sizeof(programName)))
-        return RefuseRemoval();
+    if (firstResult <= 0 || !SamePath(firstLine, own.SaverPath))
+        return RefuseRemoval(speaker);
+    const char* const programName = own.Name;
 
     char text[kTextSize];
     wsprintfA(text, "Are you sure you want to completely remove %s and all of its components?", programName);
     // Only a Yes goes on: a box that could not be shown is no consent.
-    if (!silent && MessageBoxA(nullptr, text, "Confirm File Deletion", MB_YESNO) != IDYES)
-        return 0;
+    if (!speaker.Silent && MessageBoxA(nullptr, text, "Confirm File Deletion", MB_YESNO) != IDYES)
+        return kUninstallDeclined;
 
     char entryPath[kTextSize];
     wsprintfA(entryPath, "%s\\%s", kUninstallKey, programName);
     HKEY entry = nullptr;
-    const LONG rights = CreateKey(HKEY_LOCAL_MACHINE, entryPath, &entry);
+    const LONG rights = OpenKey(HKEY_LOCAL_MACHINE, entryPath, &entry);
     if (rights == ERROR_ACCESS_DENIED) {
-        ShowError("This software was installed under an account with administrator rights. You should "
-                  "log onto an account with administrator rights to uninstall this software.");
-        return 0;
+        speaker.Say("This software was installed under an account with administrator rights. You should "
+                    "log onto an account with administrator rights to uninstall this software.",
+                    "Error!!!", MB_OK);
+        return kUninstallNoRights;
     }
     if (rights == ERROR_SUCCESS)
         RegCloseKey(entry);
 
-    const ActiveSaver active = FindActiveSaver(firstLine);
-    DeleteLoggedFiles(logPath);
-    if (GetFileAttributesA(firstLine) == INVALID_FILE_ATTRIBUTES)  // only a saver really removed
+    // A running saver would keep its program while everything else went.
+    while (SaverInUse(own.SaverPath)) {
+        wsprintfA(text,
+                  "%s is in use: close the screen saver (also its preview in the display settings and its "
+                  "settings dialog) and choose Retry. Cancel leaves everything as it is.",
+                  own.SaverPath);
+        if (speaker.Silent || MessageBoxA(nullptr, text, "Screen saver in use", MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
+            return kUninstallSaverInUse;
+    }
+
+    const InstalledNames names = {folder, programName, own.SaverPath, StepAnsiChar, SamePath};
+    const ActiveSaver active = FindActiveSaver(own.SaverPath);
+    DeleteInstalledFiles(logPath, names);
+    if (GetFileAttributesA(own.SaverPath) == INVALID_FILE_ATTRIBUTES)  // only a saver really removed
         ClearActiveSaver(active);
     RemoveKey(HKEY_LOCAL_MACHINE, entryPath, kUninstallEntryValues);
     char settingsPath[kTextSize];
     wsprintfA(settingsPath, "%s\\%s", kUninstallerSettingsKey, programName);
     RemoveKey(HKEY_CURRENT_USER, settingsPath, kSettingsValues);
 
-    char folder[kPathSize];
-    if (CopyFolderOfPath(exePath, StepAnsiChar, folder, sizeof(folder)) && FolderHasLeftovers(folder)) {
+    int outcome = kUninstallRemoved;
+    if (FolderHasLeftovers(folder)) {
+        outcome = kUninstallLeftoversKept;
         wsprintfA(text,
                   "Not all files associated with this program were deleted.  For a list of files that "
                   "were added after installation, look in the directory '%s'.",
                   folder);
-        MessageBoxA(nullptr, text, "Not all files deleted", MB_OK);
+        speaker.Say(text, "Not all files deleted", MB_OK);
     }
-
-    if (!silent)
-        MessageBoxA(nullptr, "The program has been removed.", "Program Removed", MB_OK);
+    speaker.Say("The program has been removed.", "Program Removed", MB_OK);
 
     LaunchSelfDelete();
-    return 0;
+    return outcome;
 }

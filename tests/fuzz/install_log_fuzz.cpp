@@ -1,13 +1,15 @@
 // The uninstaller's readers over any install log: lines split at control characters and cut to
-// their buffer, the program name from the first line, the log's own path beside a program path,
-// and the self-deleting batch for a program path. Lines and names stay within their buffers, and a
-// batch for any path of at most 259 characters fits its buffer.
+// their buffer, the test for an installed name, the log's own path beside a program path, and the
+// self-deleting batch for a program path. Lines stay within their buffers, no line outside the
+// install folder passes for an installed file, and a batch for any paths of at most 259 characters
+// fits its buffer.
 #include <cstring>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_support.h"
 #include "install_log.h"
+#include "installed_names.h"
 #include "self_delete_batch.h"
 
 namespace {
@@ -28,11 +30,16 @@ private:
     size_t at_ = 0;
 };
 
+bool SameBytes(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
 void CheckPath(const char* path, CharStepFunction step)
 {
-    char name[kPathSize];
-    if (DeriveProgramName(path, step, name, sizeof name))
-        FUZZ_CHECK(name[0] != '\0' && std::strlen(name) < std::strlen(path));
+    static const char kFolder[] = "C:\\Savers\\Sunset";
+    const InstalledNames names = {kFolder, "Sunset", "C:\\Windows\\System32\\Sunset.scr", step, SameBytes};
+    if (IsInstalledName(path, names) && !SameBytes(path, names.SaverPath)) {
+        FUZZ_CHECK(std::strncmp(path, kFolder, sizeof kFolder - 1) == 0 && path[sizeof kFolder - 1] == '\\');
+        FUZZ_CHECK(!std::strchr(path + sizeof kFolder, '\\') && !std::strchr(path + sizeof kFolder, '/'));
+    }
 
     char logPath[kPathSize];
     if (MakeLogPath(path, step, logPath, sizeof logPath)) {
@@ -41,7 +48,7 @@ void CheckPath(const char* path, CharStepFunction step)
     }
 
     char batch[kSelfDeleteBatchSize];
-    const int length = FormatSelfDeleteBatch(path, step, batch, sizeof batch);
+    const int length = FormatSelfDeleteBatch(path, path, path, step, batch, sizeof batch);
     const bool hasFolder = FindLastChar(path, std::strlen(path), '\\', step) >= 0;
     FUZZ_CHECK((length >= 0) == hasFolder);
     if (length >= 0)

@@ -1,4 +1,4 @@
-// Reading the install log line by line, and what the first line and the executable's path give.
+// Reading the install log line by line, and the log's path beside the executable.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,59 +92,6 @@ TEST(ReadLogLine, ZeroSizeReadsNothing)
     EXPECT_EQ(ReadLogLine(log, buffer, 0), 0);
     EXPECT_EQ(buffer[0], 'x');
     EXPECT_EQ(log.Position, 0u);
-}
-
-// A Shift-JIS-like code page: the second byte of a character may be 0x5C ('\').
-const char* StepTestCodePage(const char* text)
-{
-    const unsigned char lead = static_cast<unsigned char>(*text);
-    if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && text[1] != '\0')
-        return text + 2;
-    return *text != '\0' ? text + 1 : text;
-}
-
-TEST(DeriveProgramName, TakesTextBetweenLastBackslashAndLastDot)
-{
-    struct NameCase {
-        const char* line;
-        bool ok;
-        const char* name;
-    };
-    const NameCase cases[] = {
-        {"C:\\Saver Files\\Sunset Beach.scr", true, "Sunset Beach"},
-        {"C:\\Savers\\My.Nice.Saver.scr", true, "My.Nice.Saver"},
-        {"C:\\Savers.d\\Saver", true, "Savers"},  // the last dot is in the folder's name
-        {"\\x.", true, "x"},
-        {"C:\\Savers\\Saver", false, ""},        // no dot
-        {"Saver.scr", false, ""},                // no backslash at all
-        {"C:Saver.scr\\x", false, ""},           // backslash only after the last dot
-        {"C:\\Savers\\.scr", false, ""},         // empty name: the keys would name their parents
-        {"", false, ""},
-    };
-    for (const NameCase& c : cases) {
-        char name[kPathSize] = "untouched";
-        EXPECT_EQ(DeriveProgramName(c.line, nullptr, name, sizeof(name)), c.ok) << c.line;
-        if (c.ok) {
-            EXPECT_STREQ(name, c.name) << c.line;
-        }
-    }
-}
-
-TEST(DeriveProgramName, StepsOverDoubleByteCharacters)
-{
-    const char line[] = "C:\\Savers\\\x83\x5C\x83\x5C.scr";  // a name of two characters, each ending in 0x5C
-    char name[kPathSize];
-    EXPECT_FALSE(DeriveProgramName(line, nullptr, name, sizeof(name)));
-    ASSERT_TRUE(DeriveProgramName(line, StepTestCodePage, name, sizeof(name)));
-    EXPECT_STREQ(name, "\x83\x5C\x83\x5C");
-}
-
-TEST(DeriveProgramName, RefusesANameLargerThanItsBuffer)
-{
-    char name[6];
-    EXPECT_TRUE(DeriveProgramName("C:\\abcde.scr", nullptr, name, sizeof(name)));
-    EXPECT_STREQ(name, "abcde");
-    EXPECT_FALSE(DeriveProgramName("C:\\abcdef.scr", nullptr, name, sizeof(name)));
 }
 
 TEST(MakeLogPath, ReplacesTheFileNameBesideTheExecutable)
