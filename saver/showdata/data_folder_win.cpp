@@ -111,8 +111,8 @@ DataFolderPlatform::SecurityRead Win32DataFolderPlatform::ReadFolderSecurity(con
         return SecurityRead::NoAccessControl;
     if (rc != ERROR_SUCCESS)
         return SecurityRead::Failed;
-    // A SID is 8 bytes and 4 per sub-authority; a list's size is in its header.
-    if (owner) {
+    // A SID is 8 bytes and 4 per sub-authority (at most 15); a list's size is in its header.
+    if (owner && static_cast<const BYTE*>(owner)[1] <= 15) {
         const BYTE* sid = static_cast<const BYTE*>(owner);
         security.Owner.assign(sid, sid + 8 + 4 * sid[1]);
     }
