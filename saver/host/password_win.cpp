@@ -42,7 +42,7 @@ PasswordVerifier LoadPasswordVerifier(bool onWin9xPlatform)
     if (!onWin9xPlatform)
         return verifier;
     HKEY desktop = nullptr;
-    if (RegOpenKeyA(HKEY_CURRENT_USER, "Control Panel\\Desktop", &desktop) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_QUERY_VALUE, &desktop) != ERROR_SUCCESS)
         return verifier;
     if (PasswordRequired(desktop)) {
         verifier.Module = LoadLibraryA("PASSWORD.CPL");

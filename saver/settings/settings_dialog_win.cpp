@@ -98,7 +98,7 @@ void StoreSoundChoice(HWND dialog, const SettingsDialogState& settings)
     HKEY key;
     const std::string path = SettingsKeyPath(settings.ShowTitle);
     if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+                        KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return;
     // Written even when the box is hidden.
     const DWORD sound = IsDlgButtonChecked(dialog, IDC_ENABLE_SOUND) == BST_CHECKED ? 1 : 0;

@@ -25,7 +25,7 @@ std::string SettingsKeyPath(const std::string& title);
 class SettingsRegistry {
 public:
     virtual ~SettingsRegistry() = default;
-    // Opens `keyPath` under HKEY_CURRENT_USER (all access) and reads the value `name`, whatever its
+    // Opens `keyPath` under HKEY_CURRENT_USER for query and reads the value `name`, whatever its
     // type, into four zeroed bytes taken as a little-endian number. False when the key does not
     // open or the value cannot be read into four bytes (it is missing or longer).
     virtual bool ReadValue(const std::string& keyPath, const char* name, uint32_t& value) = 0;

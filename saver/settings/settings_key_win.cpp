@@ -7,7 +7,7 @@ static_assert(sizeof(DWORD) == sizeof(uint32_t), "a setting is read into four by
 bool Win32SettingsRegistry::ReadValue(const std::string& keyPath, const char* name, uint32_t& value)
 {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return false;
     DWORD read = 0;
     DWORD size = sizeof read;

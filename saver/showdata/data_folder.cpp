@@ -12,7 +12,24 @@ std::string WithBackslash(std::string folder)
     return folder;
 }
 
-// The saver's folder in the common application data: <base>\Quorlane\Vistrelle\<SaverName>\.
+bool FolderClosed(DataFolderPlatform& platform, const std::string& folder, uint32_t rights)
+{
+    FolderSecurity security;
+    switch (platform.ReadFolderSecurity(folder, security)) {
+    case DataFolderPlatform::SecurityRead::Read:
+        return ClosedToStandardUsers(security, rights);
+    case DataFolderPlatform::SecurityRead::NoAccessControl:
+        return true;
+    case DataFolderPlatform::SecurityRead::Failed:
+        break;
+    }
+    return false;
+}
+
+// The saver's folder in the common application data: <base>\Quorlane\Vistrelle\<SaverName>\,
+// taken only when standard users can neither change what it holds nor put another folder in its
+// place (through the two folders above it; the common application-data folder itself is the
+// system's, and lets users add folders but not remove or rename them).
 std::string CommonDataPlace(DataFolderPlatform& platform)
 {
     std::string base;
@@ -24,8 +41,14 @@ std::string CommonDataPlace(DataFolderPlatform& platform)
     std::string saverName;
     if (!FindSaverName(platform, saverName))
         return "";
-    const std::string candidate = base + "\\Quorlane\\Vistrelle\\" + saverName;
+    const std::string maker = base + "\\Quorlane";
+    const std::string product = maker + "\\Vistrelle";
+    const std::string candidate = product + "\\" + saverName;
     if (!Fits(candidate + "\\") || !platform.PathExists(candidate))
+        return "";
+    if (!FolderClosed(platform, candidate, kFolderContentRights) ||
+        !FolderClosed(platform, product, kFolderPlaceRights) ||
+        !FolderClosed(platform, maker, kFolderPlaceRights))
         return "";
     return candidate + "\\";
 }

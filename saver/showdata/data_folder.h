@@ -1,8 +1,10 @@
 // Finding the saver's data folder (SaverDataDir): the saver's folder in the common application
-// data, the install location its installer recorded, or the running program's own folder.
+// data (when standard users can neither change nor replace it), the install location its installer
+// recorded, or the running program's own folder.
 #pragma once
 #include <string>
 
+#include "data_folder_access.h"
 #include "limits_and_keys.h"
 
 // What the lookup needs from the platform (a Win32 implementation and test doubles).
@@ -19,10 +21,14 @@ public:
     virtual bool LongFileName(const std::string& path, std::string& name) = 0;
     // Any existing object counts, whatever its attributes.
     virtual bool PathExists(const std::string& path) = 0;
-    // Opens, or creates empty when missing and allowed, the key under HKEY_LOCAL_MACHINE and reads
-    // its "InstallLocation" (any type, at most 260 bytes). False when the key cannot be opened or
-    // created, or the value is missing or too long.
+    // Opens the key under HKEY_LOCAL_MACHINE for query (a missing key stays missing) and reads its
+    // "InstallLocation" (any type, at most 260 bytes). False when the key cannot be opened, or the
+    // value is missing or too long.
     virtual bool ReadInstallLocation(const std::string& keyPath, std::string& value) = 0;
+    // The owner and access list of an existing folder. NoAccessControl where the platform keeps
+    // none (Windows 9x: there any user may change any folder, the other places as well).
+    enum class SecurityRead { Read, NoAccessControl, Failed };
+    virtual SecurityRead ReadFolderSecurity(const std::string& path, FolderSecurity& security) = 0;
     // Short (8.3) form of an existing path; false when there is none or it would not fit.
     virtual bool ShortPathName(const std::string& path, std::string& shortPath) = 0;
 };

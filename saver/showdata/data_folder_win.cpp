@@ -62,11 +62,10 @@ bool Win32DataFolderPlatform::PathExists(const std::string& path)
 
 bool Win32DataFolderPlatform::ReadInstallLocation(const std::string& keyPath, std::string& value)
 {
+    // Reading needs query rights only: a standard user (or an administrator's limited token) may
+    // read the machine-wide entry but not change it, and a missing entry stays missing.
     HKEY key;
-    DWORD disposition = 0;
-    char className[] = "";
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, className, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return false;
     char buffer[kPathSize + 1] = {};
     DWORD size = kPathSize;
@@ -88,6 +87,42 @@ bool Win32DataFolderPlatform::ShortPathName(const std::string& path, std::string
         return false;
     shortPath.assign(buffer, n);
     return true;
+}
+
+DataFolderPlatform::SecurityRead Win32DataFolderPlatform::ReadFolderSecurity(const std::string& path,
+                                                                           FolderSecurity& security)
+{
+    // Looked up at run time: Windows 9x keeps no access lists, and its system may lack the call.
+    typedef DWORD(WINAPI * GetSecurity)(LPCSTR, int, DWORD, PSID*, PSID*, PACL*, PACL*,
+                                        PSECURITY_DESCRIPTOR*);
+    const HMODULE advapi = GetModuleHandleA("ADVAPI32.DLL");
+    const auto getSecurity = advapi ? reinterpret_cast<GetSecurity>(reinterpret_cast<void (*)()>(
+                                          GetProcAddress(advapi, "GetNamedSecurityInfoA")))
+                                    : nullptr;
+    if (!getSecurity)
+        return SecurityRead::NoAccessControl;
+    PSID owner = nullptr;
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD rc = getSecurity(path.c_str(), 1 /* SE_FILE_OBJECT */,
+                                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                 nullptr, &list, nullptr, &descriptor);
+    if (rc == ERROR_CALL_NOT_IMPLEMENTED)
+        return SecurityRead::NoAccessControl;
+    if (rc != ERROR_SUCCESS)
+        return SecurityRead::Failed;
+    // A SID is 8 bytes and 4 per sub-authority (at most 15); a list's size is in its header.
+    if (owner && static_cast<const BYTE*>(owner)[1] <= 15) {
+        const BYTE* sid = static_cast<const BYTE*>(owner);
+        security.Owner.assign(sid, sid + 8 + 4 * sid[1]);
+    }
+    security.HasList = list != nullptr;
+    if (list) {
+        const BYTE* bytes = reinterpret_cast<const BYTE*>(list);
+        security.List.assign(bytes, bytes + list->AclSize);
+    }
+    LocalFree(descriptor);
+    return SecurityRead::Read;
 }
 
 std::vector<std::string> MatchingFileNames(const char* pattern)

@@ -21,6 +21,7 @@ public:
     bool PathExists(const std::string& path) override;
     bool ReadInstallLocation(const std::string& keyPath, std::string& value) override;
     bool ShortPathName(const std::string& path, std::string& shortPath) override;
+    SecurityRead ReadFolderSecurity(const std::string& path, FolderSecurity& security) override;
 
 private:
     HMODULE module_;

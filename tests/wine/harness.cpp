@@ -212,15 +212,20 @@ static void DrainPipe(HANDLE pipe, std::string& output)
 // CreateProcess, tried three times: under load Wine has now and then failed to start a program
 // that starts at the next attempt. Every failure is printed with its error code. Returns 0 once
 // started, else the last error.
+// With a token, the program runs as that token's user (CreateProcessAsUserA).
 static DWORD StartProcess(const std::string& commandLine, const std::string& directory,
-                          bool inheritHandles, STARTUPINFOA& startup, PROCESS_INFORMATION& info)
+                          bool inheritHandles, STARTUPINFOA& startup, PROCESS_INFORMATION& info,
+                          HANDLE token = nullptr)
 {
     DWORD error = 0;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         std::vector<char> line(commandLine.begin(), commandLine.end());
         line.push_back('\0');
-        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, inheritHandles, 0, nullptr,
-                           directory.empty() ? nullptr : directory.c_str(), &startup, &info))
+        const char* folder = directory.empty() ? nullptr : directory.c_str();
+        if (token ? CreateProcessAsUserA(token, nullptr, line.data(), nullptr, nullptr, inheritHandles, 0,
+                                         nullptr, folder, &startup, &info)
+                  : CreateProcessA(nullptr, line.data(), nullptr, nullptr, inheritHandles, 0, nullptr,
+                                   folder, &startup, &info))
             return 0;
         error = GetLastError();
         std::fprintf(stderr, "  attempt %d: could not start %s: error %lu\n", attempt,
@@ -249,7 +254,12 @@ RunResult Run(const std::string& commandLine, const RunOptions& options)
         startup.hStdError = writeEnd;
     }
     PROCESS_INFORMATION info{};
-    result.StartError = StartProcess(commandLine, options.Directory, writeEnd != nullptr, startup, info);
+    const HANDLE token = options.AsStandardUser ? StandardUserToken() : nullptr;
+    result.StartError = options.AsStandardUser && !token
+                            ? ERROR_NO_TOKEN
+                            : StartProcess(commandLine, options.Directory, writeEnd != nullptr, startup, info, token);
+    if (token)
+        CloseHandle(token);
     result.Started = result.StartError == 0;
     if (writeEnd)
         CloseHandle(writeEnd);
@@ -288,6 +298,18 @@ bool Process::Start(const std::string& commandLine, const std::string& directory
     return StartProcess(commandLine, directory, false, startup, info_) == 0;
 }
 
+bool Process::StartAsStandardUser(const std::string& commandLine, const std::string& directory)
+{
+    const HANDLE token = StandardUserToken();
+    if (!token)
+        return false;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    const bool started = StartProcess(commandLine, directory, false, startup, info_, token) == 0;
+    CloseHandle(token);
+    return started;
+}
+
 bool Process::Wait(DWORD timeoutMs, DWORD* exitCode)
 {
     if (!info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
@@ -317,6 +339,26 @@ Process::~Process()
         CloseHandle(info_.hThread);
     if (info_.hProcess)
         CloseHandle(info_.hProcess);
+}
+
+HANDLE StandardUserToken()
+{
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own))
+        return nullptr;
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    const BOOL got = GetTokenInformation(own, TokenLinkedToken, &linked, sizeof(linked), &size);
+    CloseHandle(own);
+    if (!got || !linked.LinkedToken)
+        return nullptr;
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    HANDLE primary = nullptr;
+    if (GetTokenInformation(linked.LinkedToken, TokenElevationType, &type, sizeof(type), &size) &&
+        type == TokenElevationTypeLimited)
+        DuplicateTokenEx(linked.LinkedToken, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary);
+    CloseHandle(linked.LinkedToken);
+    return primary;
 }
 
 // ---- registry -------------------------------------------------------------------------------
@@ -439,9 +481,16 @@ DesktopSettingsGuard::~DesktopSettingsGuard()
     }
 }
 
-WriteDeniedKey::WriteDeniedKey(HKEY root, std::string path) : root_(root), path_(std::move(path))
+const char kReadOnlyKeySddl[] = "D:P(A;;KR;;;BU)(A;;KR;;;WD)(A;;KR;;;SY)";
+
+WriteDeniedKey::WriteDeniedKey(HKEY root, std::string path)
+    : WriteDeniedKey(root, std::move(path), "D:(D;;0x10006;;;WD)(A;;KA;;;WD)")  // KEY_SET_VALUE, KEY_CREATE_SUB_KEY, DELETE
 {
-    REQUIRE(SetAccess("D:(D;;0x10006;;;WD)(A;;KA;;;WD)"));  // KEY_SET_VALUE, KEY_CREATE_SUB_KEY, DELETE
+}
+
+WriteDeniedKey::WriteDeniedKey(HKEY root, std::string path, const char* sddl) : root_(root), path_(std::move(path))
+{
+    REQUIRE(SetAccess(sddl));
 }
 
 WriteDeniedKey::~WriteDeniedKey() { SetAccess("D:(A;;KA;;;WD)"); }

@@ -115,6 +115,7 @@ struct RunOptions {
     std::string Directory;      // current folder; empty = the driver's
     DWORD TimeoutMs = 20000;
     bool CaptureOutput = true;
+    bool AsStandardUser = false;  // with the limited token (see StandardUserToken)
 };
 
 // Starts a command line and waits for it. The program name inside `commandLine` is quoted by the
@@ -129,6 +130,8 @@ std::string OutputField(const std::string& output, const std::string& name, cons
 class Process {
 public:
     bool Start(const std::string& commandLine, const std::string& directory = "");
+    // The same with the limited token, as a standard user's program runs.
+    bool StartAsStandardUser(const std::string& commandLine, const std::string& directory = "");
     // Waits for the end; false on timeout (the process keeps running).
     bool Wait(DWORD timeoutMs, DWORD* exitCode = nullptr);
     DWORD Id() const { return info_.dwProcessId; }
@@ -140,6 +143,12 @@ public:
 private:
     PROCESS_INFORMATION info_{};
 };
+
+// The limited token that goes with the driver's own (Wine runs every program elevated, as an
+// administrator whose programs UAC does not filter): a primary token for CreateProcessAsUserA, as
+// the platform gives a standard user's programs and an administrator's unelevated ones. Null when
+// there is none; the caller closes it.
+HANDLE StandardUserToken();
 
 // ---- registry -------------------------------------------------------------------------------
 
@@ -195,12 +204,19 @@ private:
 };
 extern const char kDesktopKey[];  // "Control Panel\Desktop"
 
+// A key that the machine's users may read but not change, as a standard user meets the machine-wide
+// uninstall entry: a list of its own (not inherited) granting Users, Everyone and the system read
+// rights only, the Administrators nothing.
+extern const char kReadOnlyKeySddl[];
+
 // A key whose access list denies writing to everyone, as the machine-wide uninstall entry is to a
 // user without administrator rights (no setting of values, no subkeys, no deletion; reading stays
 // allowed); the list is opened up again at the end of the scope.
 class WriteDeniedKey {
 public:
     WriteDeniedKey(HKEY root, std::string path);
+    // With an access list of the caller's own (SDDL), opened up again the same way.
+    WriteDeniedKey(HKEY root, std::string path, const char* sddl);
     ~WriteDeniedKey();
 
 private:

@@ -4,7 +4,7 @@
 # the hosts) run as 32-bit programs that see the system folder SysWOW64 and the registry's 32-bit
 # view. Emulated 32-bit code costs over a core per running saver, so only the cases where a 32-bit
 # program can differ run here: stdcall exports, structure sizes, pointer-sized window data, the
-# folder and registry redirection of setup and uninstaller, the password modules, MCI, and the
+# folder and registry redirection of setup, uninstaller and the data folder lookup (also as a standard user), the password modules, MCI, and the
 # pictures on the screen. Label "wine32" (and "wine").
 set(KELVANE_WIN32_CASES
   "setup:a_silent_install_lays_out_what_the_uninstaller_and_the_saver_read_and_uninstall_removes_it,the_active_saver_plays_from_its_install_location_and_its_settings_show_the_title,a_name_and_a_folder_outside_ascii_round_trip_into_the_ansi_paths"
@@ -14,6 +14,7 @@ set(KELVANE_WIN32_CASES
   "jukebox:an_mp3_song_plays_through_the_forced_mpegvideo_device_and_repeats"
   "settings:the_exported_dialog_shows_the_show_of_the_module_that_holds_it"
   "texture_image:quadrants_land_where_they_belong,texture_images_take_the_texels_a_coloroncolor_stretch_takes"
+  "data_folder:a_standard_user_finds_the_install_location_through_a_read_only_entry,a_standard_user_s_settings_dialog_shows_the_show_of_the_install_location,no_saver_folder_and_no_entry_uses_the_program_folder_and_creates_no_key,a_common_data_folder_that_standard_users_may_change_is_passed_over"
 )
 foreach(entry ${KELVANE_WIN32_CASES})
   string(FIND "${entry}" ":" colon)

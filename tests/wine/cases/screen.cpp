@@ -261,10 +261,11 @@ KV_CASE(scene_leaves_the_screen_on_focus_loss_and_returns_a_second_after_the_foc
     run.Kill();
 }
 
-KV_CASE(show_in_the_common_application_data_folder_plays)
+KV_CASE(show_in_a_common_application_data_folder_open_to_users_is_passed_over)
 {
-    // The common application data wins over the program's own folder: the card there shows
-    // picture 5, the one beside the program picture 1.
+    // The common application data would win over the program's own folder, but only where
+    // standard users can change nothing there; under Wine the signed-in account owns the folder and
+    // may write into it. So the card shows picture 1, the show beside the program, not picture 5.
     const std::string name = "KV Screen Common";
     const std::string dataDir = kCommonData + name + "\\";
     RemoveTree(kCommonData + name);
@@ -278,10 +279,10 @@ KV_CASE(show_in_the_common_application_data_folder_plays)
     Process run;
     const SceneArea area = StartScene(run, saver);
     const Screenshot shot = ScreenWhen(
-        [&](const Screenshot& s) { return Shows(s, ProjectIn(area, 0.2, -0.2, -12), PictureColour(5)); },
+        [&](const Screenshot& s) { return Shows(s, ProjectIn(area, 0.2, -0.2, -12), PictureColour(1)); },
         kFirstPicturesMs);
     REQUIRE(shot.Width > 0);
-    CheckPicture(shot, 0, 0, -12, 2, 5, "card from the common data", area);
+    CheckPicture(shot, 0, 0, -12, 2, 1, "card from beside the program", area);
     KeepIfFailed(shot, "common");
     run.Kill();
     RemoveTree(kCommonData + name);
