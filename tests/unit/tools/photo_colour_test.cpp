@@ -117,22 +117,29 @@ std::vector<uint8_t> Srgb()
     return Saved(cmsCreate_sRGBProfile());
 }
 
-// The colour a colour-managed viewer shows for `c` of `profile`.
-Colour Managed(const std::vector<uint8_t>& profile, const Colour& c)
+// The colour a colour-managed viewer shows for `c` of `profile` (RGB levels, or CMYK inks of 0
+// to 255 with `cmyk`).
+Colour Managed(const std::vector<uint8_t>& profile, const std::array<int, 4>& c, bool cmyk = false)
 {
     cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
     cmsHPROFILE out = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_RGB_DBL, out, TYPE_RGB_DBL,
+    cmsHTRANSFORM t = cmsCreateTransform(in, cmyk ? TYPE_CMYK_DBL : TYPE_RGB_DBL, out, TYPE_RGB_DBL,
                                          INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
-    const double from[3] = {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
+    // LittleCMS's CMYK doubles are percentages of ink.
+    const double scale = cmyk ? 100.0 / 255 : 1.0 / 255;
+    const double from[4] = {c[0] * scale, c[1] * scale, c[2] * scale, c[3] * scale};
+    // A profile that makes no transform gives no colour, which no patch is near.
     double to[3] = {0, 0, 0};
-    cmsDoTransform(t, from, to, 1);
-    cmsDeleteTransform(t);
+    const bool made = t != nullptr;
+    if (made)
+        cmsDoTransform(t, from, to, 1);
+    if (made)
+        cmsDeleteTransform(t);
     cmsCloseProfile(in);
     cmsCloseProfile(out);
     Colour result;
     for (int k = 0; k < 3; ++k)
-        result[size_t(k)] = int(std::lround(std::clamp(to[k], 0.0, 1.0) * 255));
+        result[size_t(k)] = !made ? -999 : int(std::lround(std::clamp(to[k], 0.0, 1.0) * 255));
     return result;
 }
 
@@ -259,7 +266,7 @@ TEST(PhotoColour, WideGamutPicturesOfEveryFormatComeOutInSrgb)
         Colour want[4];
         int moved = 0;
         for (int q = 0; q < 4; ++q) {
-            want[q] = Managed(*c.Profile, kWide[q]);
+            want[q] = Managed(*c.Profile, {kWide[q][0], kWide[q][1], kWide[q][2], 0});
             moved = std::max(moved, Distance(want[q], kWide[q]));
         }
         // The fixture is one where reading the numbers as sRGB is visibly wrong.
@@ -269,6 +276,76 @@ TEST(PhotoColour, WideGamutPicturesOfEveryFormatComeOutInSrgb)
         EXPECT_FALSE(out.Lossless) << c.Name;
         ExpectPatches(out, want, 4, c.Name);
     }
+}
+
+// A printer's CMYK profile of its own: each ink spreads (it covers its amount to the power 0.6),
+// inks darken the white page by their product. Only the direction from inks to colours (AToB0),
+// all that a reader of the picture uses.
+int PrinterSample(const cmsUInt16Number in[], cmsUInt16Number out[], void* toLab)
+{
+    const double black = std::pow(in[3] / 65535.0, 0.6);
+    double rgb[3];
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = (1 - std::pow(in[c] / 65535.0, 0.6)) * (1 - black);
+    cmsCIELab lab;
+    cmsDoTransform(toLab, rgb, &lab, 1);
+    cmsFloat2LabEncodedV2(out, &lab);
+    return 1;
+}
+
+std::vector<uint8_t> PrinterCmyk()
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile(), lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL,
+                                             INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsStage* table = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(table, PrinterSample, toLab, 0);
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, table);
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);  // LittleCMS writes a table alone as a version 2 lut16
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipelineFree(pipeline);
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+    return Saved(profile);
+}
+
+TEST(PhotoColour, CmykJpegsAreConvertedThroughTheirProfile)
+{
+    // Inks of 0 to 255: a red, a green, a shadow, the bare page. Stored inverted, as Adobe's
+    // encoders store them.
+    const std::array<int, 4> inks[4] = {{0, 200, 200, 0}, {180, 0, 160, 30}, {40, 40, 40, 100}, {0, 0, 0, 0}};
+    std::vector<uint8_t> stored;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int ink : inks[(y >= 24) * 2 + (x >= 32)])
+                stored.push_back(uint8_t(255 - ink));
+    tjhandle tj = tjInitCompress();
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, stored.data(), 64, 0, 48, TJPF_CMYK, &buffer, &size, TJSAMP_444, 98, 0), 0);
+    const std::vector<uint8_t> jpeg(buffer, buffer + size);
+    tjFree(buffer);
+    tjDestroy(tj);
+    const std::vector<uint8_t> printer = PrinterCmyk();
+    Colour want[4];
+    int moved = 0;
+    for (int q = 0; q < 4; ++q) {
+        want[q] = Managed(printer, inks[q], true);
+        // Against the plain product of the inks' absence, what a file without a profile gets.
+        Colour plain;
+        for (int c = 0; c < 3; ++c)
+            plain[size_t(c)] = (255 - inks[q][size_t(c)]) * (255 - inks[q][3]) / 255;
+        moved = std::max(moved, Distance(want[q], plain));
+    }
+    ASSERT_GE(moved, 12);
+    ExpectPatches(Prepare(WithIcc(jpeg, printer)), want, 4, "CMYK JPEG with its printer's profile");
 }
 
 bool Contains(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle)
