@@ -53,7 +53,10 @@ cmsHPROFILE OpenSource(const ColourSource& source)
                 return nullptr;
     }
     cmsToneCurve* curve = nullptr;
-    if (source.Gamma > 0)
+    // A PNG's gAMA of 1/2.2 is what encoders write for sRGB (libpng and web browsers read it so).
+    if (source.Gamma > 0 && std::abs(source.Gamma - 1 / 2.2) < 0.005)
+        curve = SrgbCurve();
+    else if (source.Gamma > 0)
         curve = source.Gamma >= 0.1 && source.Gamma <= 10 ? cmsBuildGamma(nullptr, 1.0 / source.Gamma)
                                                           : nullptr;
     else if (source.NclxTransfer == 8)
@@ -129,6 +132,10 @@ bool IsSrgb(const ColourSource& source)
 bool ConvertToSrgb(const ColourSource& source, PixelLayout layout, const uint8_t* in, uint8_t* out,
                    size_t pixels)
 {
+    // Cameras and phones that write sRGB's profile: a transform that would change nothing is not
+    // run over every pixel.
+    if (layout != PixelLayout::InvertedCmyk && IsSrgb(source))
+        return false;
     Transform transform(ToSrgb(source, layout));
     if (!transform.get())
         return false;

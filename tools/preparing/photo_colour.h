@@ -14,8 +14,9 @@
 
 struct ColourSource {
     std::vector<uint8_t> Icc;  // an embedded ICC profile, when the file carries one
-    // PNG's gAMA and cHRM, used when there is no profile: the file's encoding exponent (0.45455
-    // for a display of gamma 2.2; 0: not given) and its white point and primaries (CIE xy).
+    // PNG's gAMA and cHRM, used when there is no profile: the file's encoding exponent (0: not
+    // given; 0.45455, 1/2.2, is taken as sRGB's curve, as encoders mean it) and its white point
+    // and primaries (CIE xy).
     double Gamma = 0;
     bool HasChromaticities = false;
     double WhiteX = 0, WhiteY = 0, RedX = 0, RedY = 0, GreenX = 0, GreenY = 0, BlueX = 0, BlueY = 0;
@@ -32,8 +33,8 @@ bool IsSrgb(const ColourSource& source);
 
 // `pixels` pixels of `layout` at `in` written to `out` as sRGB (three bytes a pixel, four for Rgba,
 // whose alpha is copied; `in` may be `out` except for CMYK). False, with nothing written, when the
-// source has no usable profile of the layout's colour space: RGB is then sRGB already, and CMYK
-// is for the caller to convert without one.
+// source has no usable profile of the layout's colour space, or RGB is sRGB already (IsSrgb); CMYK
+// without one is for the caller to convert.
 bool ConvertToSrgb(const ColourSource& source, PixelLayout layout, const uint8_t* in, uint8_t* out,
                    size_t pixels);
 

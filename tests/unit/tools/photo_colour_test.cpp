@@ -367,6 +367,9 @@ TEST(PhotoColour, SrgbPicturesAreUnchangedAndJpegsStayLosslessWithTheirProfile)
     EXPECT_TRUE(plain.Lossless);
     ExpectPatches(plain, kWide, 3, "JPEG without a profile");
     ExpectPatches(Prepare(Png(rgb, 3, 8, srgb)), kWide, 3, "sRGB PNG");
+    // A gAMA of 1/2.2 is how encoders say sRGB: shadows, where the two curves part, stay.
+    const Colour shadows[4] = {{{10, 10, 10}}, {{20, 20, 20}}, {{5, 5, 5}}, {{30, 30, 30}}};
+    ExpectPatches(Prepare(Png(Patches(shadows), 3, 8, {}, 1 / 2.2)), shadows, 2, "PNG of gamma 1/2.2");
     // A broken profile is no reason to lose the photograph: taken as sRGB.
     std::vector<uint8_t> broken = srgb;
     broken.resize(40);
