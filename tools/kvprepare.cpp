@@ -388,8 +388,8 @@ int Prepare(Settings& s)
             Outcome& outcome = outcomes[i];
             std::vector<uint8_t> file;
             std::string why;
-            // Photographs beyond 1 GiB are no photographs.
             bool prepared = false;
+            // Photographs beyond 1 GiB are no photographs.
             if (ReadWholeFile(photo.Path, uint64_t(1) << 30, &file, &why)) {
                 why.clear();
                 // Memory running out is this photograph's failure, not the run's: the budget
