@@ -152,9 +152,9 @@ bool ConvertToSrgb(const ColourSource& source, PixelLayout layout, const uint8_t
 
 namespace {
 
-// Calls `segment(start, size)` for each APP2 "ICC_PROFILE" segment before the picture's data.
+// Calls `segment(marker, start, size)` for each marker segment before the picture's data.
 template <typename Visit>
-void ForEachIccSegment(const uint8_t* data, size_t size, Visit segment)
+void ForEachJpegSegment(const uint8_t* data, size_t size, Visit segment)
 {
     size_t i = 2;
     while (i + 4 <= size && data[i] == 0xFF) {
@@ -168,12 +168,21 @@ void ForEachIccSegment(const uint8_t* data, size_t size, Visit segment)
         const size_t length = size_t(data[i + 2]) << 8 | data[i + 3];
         if (length < 2 || i + 2 + length > size)
             return;
-        static const char kName[] = "ICC_PROFILE";  // with its terminating zero
-        if (marker == 0xE2 && length >= 2 + sizeof kName + 2 &&
-            std::memcmp(data + i + 4, kName, sizeof kName) == 0)
-            segment(data + i, length + 2);
+        segment(marker, data + i, length + 2);
         i += 2 + length;
     }
+}
+
+// Calls `segment(start, size)` for each APP2 "ICC_PROFILE" segment.
+template <typename Visit>
+void ForEachIccSegment(const uint8_t* data, size_t size, Visit segment)
+{
+    static const char kName[] = "ICC_PROFILE";  // with its terminating zero
+    ForEachJpegSegment(data, size, [&](uint8_t marker, const uint8_t* start, size_t length) {
+        if (marker == 0xE2 && length >= 4 + sizeof kName + 2 &&
+            std::memcmp(start + 4, kName, sizeof kName) == 0)
+            segment(start, length);
+    });
 }
 
 }  // namespace
@@ -210,4 +219,14 @@ std::vector<uint8_t> JpegIccSegments(const uint8_t* data, size_t size)
         segments.insert(segments.end(), segment, segment + length);
     });
     return segments;
+}
+
+bool JpegArithmeticCoded(const uint8_t* data, size_t size)
+{
+    bool arithmetic = false;
+    ForEachJpegSegment(data, size, [&](uint8_t marker, const uint8_t*, size_t) {
+        arithmetic = arithmetic || marker == 0xC9 || marker == 0xCA || marker == 0xCB ||
+                     marker == 0xCD || marker == 0xCE || marker == 0xCF;
+    });
+    return arithmetic;
 }

@@ -44,3 +44,6 @@ std::vector<uint8_t> JpegIccProfile(const uint8_t* data, size_t size);
 
 // The same segments, whole, as they stand in the file, to be copied into a picture made from it.
 std::vector<uint8_t> JpegIccSegments(const uint8_t* data, size_t size);
+
+// True when the JPEG's frame is arithmetic-coded, whose flat blocks can take less than a bit each.
+bool JpegArithmeticCoded(const uint8_t* data, size_t size);

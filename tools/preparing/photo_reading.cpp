@@ -131,9 +131,11 @@ bool JpegFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::string*
                                (tj.Handle ? tjGetErrorStr2(tj.Handle) : "no decoder") + ")");
     if (!SizeAcceptable(width, height, error))
         return false;
-    // Every 8 x 8 block of the first component takes at least one bit, even in the plainest
-    // progressive scan: a file shorter than that is cut short, whatever its header claims.
-    if (uint64_t(file.size()) * 512 < uint64_t(width) * uint64_t(height))
+    // With Huffman coding every 8 x 8 block of the first component takes at least one bit, even
+    // in the plainest progressive scan: a file shorter than that is cut short, whatever its header
+    // claims.
+    if (uint64_t(file.size()) * 512 < uint64_t(width) * uint64_t(height) &&
+        !JpegArithmeticCoded(file.data(), file.size()))
         return Fail(error, "the JPEG is cut short (" + std::to_string(file.size()) +
                                " bytes cannot hold " + std::to_string(width) + " x " +
                                std::to_string(height) + " pixels)");
