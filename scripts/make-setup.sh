@@ -13,10 +13,11 @@
 # Each photograph is turned upright by its orientation tag, fitted to the style's faces (--fit pad,
 # the default, letterboxes; crop fills; stretch is the shape of old), its long side bounded
 # (--max-side, default 4096, at --quality 90) and written as a baseline JPEG; a FOLDER stands for
-# its JPEG, HEIC/HEIF, PNG, WebP and TIFF files (any case of extension), in name order or, with
-# --order taken, in the order they were taken. A photograph that cannot be read is named and left
-# out (--strict: refused). --as-is copies .jpg and .jpeg files into the show byte for byte, in the
-# order given, each folder's in name order, as the saver gets them from a hand-prepared folder.
+# its JPEG, HEIC/HEIF, PNG, WebP and TIFF files (any case of extension; symbolic links to them too;
+# not the "._" files a Mac leaves), folders in the order given, each in natural name order ("2"
+# before "10") or, with --order taken, in the order they were taken. A photograph that cannot be
+# read is named and left out (--strict: refused). --as-is copies .jpg and .jpeg files into the show
+# byte for byte, in the same order, as the saver gets them from a hand-prepared folder.
 # The show's title is NAME; its banner is NAME unless --banner says otherwise. The book (default)
 # shows every photograph; a card, pyramid or cube shows the first 2, 5 or 6. --arch x86 (default)
 # packs the 32-bit saver, what users get; amd64 the 64-bit one. Bad input: one line on standard
@@ -71,8 +72,8 @@ if [ "$as_is" = yes ]; then
   [ ${#kvprepare_options[@]} = 0 ] || refuse "--as-is takes the photographs as they are: no ${kvprepare_options[0]}"
   patterns=(-iname '*.jpg' -o -iname '*.jpeg') kinds=".jpg or .jpeg files"
 else
-  patterns=() kinds="photographs (.jpg, .jpeg, .heic, .heif, .png, .webp, .tif, .tiff)"
-  for extension in jpg jpeg jpe heic heif png webp tif tiff; do
+  patterns=() kinds="photographs (.jpg, .jpeg, .heic, .heif, .hif, .png, .webp, .tif, .tiff)"
+  for extension in jpg jpeg jpe heic heif hif png webp tif tiff; do
     patterns+=(${patterns[@]+-o} -iname "*.$extension")
   done
 fi
@@ -80,8 +81,10 @@ photos=()
 for item in "$@"; do
   if [ -d "$item" ]; then
     found=()
+    # -L: a symbolic link is the file it leads to (a link that leads nowhere is left out).
     while IFS= read -r -d '' photo; do found+=("$photo"); done < <(
-      find "$item" -maxdepth 1 -type f \( "${patterns[@]}" \) -print0 | sort -z)
+      find -L "$item" -maxdepth 1 -type f ! -name '._*' \( "${patterns[@]}" \) -print0 |
+        LC_ALL=C sort -z -f -V)
     [ ${#found[@]} -gt 0 ] || refuse "no $kinds in the folder $item"
     photos+=("${found[@]}")
   elif [ -f "$item" ]; then
@@ -107,10 +110,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ "$as_is" = no ]; then
   # Progress on the terminal while it works, one line for each photograph left out, a summary.
-  # Only the photographs the folders stood for are handed over, as checked above.
+  # The folders themselves are handed over: kvprepare collects and orders their photographs as
+  # counted above.
   code=0
   "$tools/kvprepare" --style "$style" ${kvprepare_options[@]+"${kvprepare_options[@]}"} \
-    "$work/pictures" "${photos[@]}" || code=$?
+    "$work/pictures" "$@" || code=$?
   [ "$code" = 0 ] || exit "$code"
   photos=("$work"/pictures/*.jpg)
   [ ${#photos[@]} -le 1024 ] || refuse "${#photos[@]} photographs: a show holds at most 1024"

@@ -40,9 +40,10 @@ PACKAGES+=(
 )
 
 # kvprepare's image libraries: TurboJPEG (decode, encode, lossless turns), EXIF, HEIF (with its
-# HEVC decoder and encoder), PNG, WebP, TIFF, and stb's resampler.
+# HEVC decoder and encoder), PNG, WebP, TIFF, stb's resampler and LittleCMS (colour profiles).
 PACKAGES+=(
   libturbojpeg0-dev libexif-dev libheif-dev libpng-dev libwebp-dev libtiff-dev libstb-dev
+  liblcms2-dev
 )
 
 step() { echo "setup: $*"; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,10 +29,11 @@ const char* const kUsage =
     "                 [--quality Q] [--order name|taken] [--jobs N] [--strict] [--force]\n"
     "                 OUT-FOLDER PHOTO|FOLDER...\n"
     "Writes OUT-FOLDER/00001.jpg ... in show order. A FOLDER stands for its .jpg, .jpeg, .heic,\n"
-    ".heif, .png, .webp, .tif and .tiff files (any case). Defaults: --style book --fit pad\n"
-    "--max-side 4096 --quality 90 --order name (file names; taken: EXIF date taken, then the\n"
-    "file's time, then the name) --jobs: one per core. A file that cannot be read is left out with\n"
-    "one line (with --strict the run stops there); exit 2 when no picture remains, nothing written.\n";
+    ".heif, .hif, .png, .webp, .tif and .tiff files (any case). Defaults: --style book --fit pad\n"
+    "--max-side 4096 --quality 90 --order name (as given, each folder's photographs in natural\n"
+    "name order; taken: EXIF date taken, then the file's time, then that order) --jobs: one per\n"
+    "core. A file that cannot be read is left out with one line (with --strict the run stops\n"
+    "there); exit 2 when no picture remains, nothing written.\n";
 
 struct Settings {
     bool Help = false, Strict = false, Force = false;
@@ -107,24 +109,80 @@ bool ParseArguments(int argc, char** argv, Settings* s, std::string* error)
     return true;
 }
 
-// Set by an interrupt (Ctrl-C) or a termination request: the workers stop after their current
-// photograph, and the run removes what it wrote. A signal handler can only set a flag, hence global.
+// The signal of an interrupt (Ctrl-C), a termination request or a hang-up: the workers stop after
+// their current photograph, the run removes what it wrote and exits with 128 + the signal, as a
+// shell reports a program the signal ended. A signal handler can only set a flag, hence global.
 volatile sig_atomic_t Interrupted = 0;
 
-void OnInterrupt(int)
+void OnInterrupt(int signal)
 {
-    Interrupted = 1;
+    Interrupted = signal;
 }
 
 struct Photo {
     std::string Path;
-    std::string Name;  // the file's own name, for the order
+    std::string Name;  // the file's own name
 };
 
 std::string BaseName(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Names in the order a file manager lists them: a run of digits by its value ("Photo (2)" before
+// "Photo (10)"), letters whatever their case ("apple" before "Zoo"); names that still tie, by
+// their bytes.
+bool NaturalLess(const std::string& a, const std::string& b)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            while (i + 1 < a.size() && a[i] == '0' && IsDigit(a[i + 1]))
+                ++i;
+            while (j + 1 < b.size() && b[j] == '0' && IsDigit(b[j + 1]))
+                ++j;
+            const size_t ai = i, bj = j;
+            while (i < a.size() && IsDigit(a[i]))
+                ++i;
+            while (j < b.size() && IsDigit(b[j]))
+                ++j;
+            if (i - ai != j - bj)
+                return i - ai < j - bj;
+            const int c = a.compare(ai, i - ai, b, bj, j - bj);
+            if (c != 0)
+                return c < 0;
+            continue;
+        }
+        const unsigned char ca = uint8_t(Lower(a[i])), cb = uint8_t(Lower(b[j]));
+        if (ca != cb)
+            return ca < cb;
+        ++i, ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i == a.size();
+    return a < b;
+}
+
+// The first `most` bytes of a name or fewer, never cutting a UTF-8 character in two.
+std::string Utf8Prefix(const std::string& text, size_t most)
+{
+    if (text.size() <= most)
+        return text;
+    size_t n = most;
+    while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80)
+        --n;
+    return text.substr(0, n);
 }
 
 bool CollectPhotos(const std::vector<std::string>& inputs, std::vector<Photo>* photos,
@@ -146,12 +204,17 @@ bool CollectPhotos(const std::vector<std::string>& inputs, std::vector<Photo>* p
             const std::string name = entry->d_name;
             struct stat file;
             const std::string path = input + (input.back() == '/' ? "" : "/") + name;
-            if (HasPhotoExtension(name) && stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode))
+            // "._" files are the resource forks a Mac writes beside each file on a drive of
+            // another system: no photographs, whatever their extension. A symbolic link counts as
+            // the file it leads to.
+            if (name.rfind("._", 0) != 0 && HasPhotoExtension(name) && stat(path.c_str(), &file) == 0 &&
+                S_ISREG(file.st_mode))
                 names.push_back(name);
         }
         closedir(dir);
         if (names.empty())
             return (*error = "no photographs in the folder " + input), false;
+        std::sort(names.begin(), names.end(), NaturalLess);
         for (const std::string& name : names)
             photos->push_back({input + (input.back() == '/' ? "" : "/") + name, name});
     }
@@ -238,7 +301,7 @@ private:
             left = text;
         }
         std::fprintf(stderr, "\r\033[K%zu of %zu%s  %s", done_, total_, left.c_str(),
-                     current_.substr(0, 50).c_str());
+                     Utf8Prefix(current_, 50).c_str());
         std::fflush(stderr);
     }
 
@@ -295,6 +358,8 @@ int Prepare(Settings& s)
     std::vector<Photo> photos;
     if (!CollectPhotos(s.Inputs, &photos, &error))
         return ReportError(kTool, error, kUsageExit);
+    MemoryBudget budget(DefaultMemoryBudget());
+    s.Options.Budget = &budget;
 
     // From before the folder is made, so that no interrupt can leave it behind.
     struct sigaction interrupt = {};
@@ -323,10 +388,19 @@ int Prepare(Settings& s)
             Outcome& outcome = outcomes[i];
             std::vector<uint8_t> file;
             std::string why;
+            bool prepared = false;
             // Photographs beyond 1 GiB are no photographs.
             if (ReadWholeFile(photo.Path, uint64_t(1) << 30, &file, &why)) {
                 why.clear();
-                if (PreparePhoto(file, s.Options, &outcome.Prepared, &why, &workspace)) {
+                // Memory running out is this photograph's failure, not the run's: the budget
+                // leaves room for the others.
+                try {
+                    prepared = PreparePhoto(file, s.Options, &outcome.Prepared, &why, &workspace);
+                } catch (const std::bad_alloc&) {
+                    why = "not enough memory to prepare it";
+                    workspace = PhotoWorkspace();
+                }
+                if (prepared) {
                     char name[32];
                     std::snprintf(name, sizeof name, "/%06zu.tmp", i);
                     outcome.Staged = staging + name;
@@ -375,20 +449,17 @@ int Prepare(Settings& s)
     }
     if (Interrupted) {
         RemoveFolder(staging);
-        return ReportError(kTool, "interrupted; nothing written", 130);
+        return ReportError(kTool, "interrupted; nothing written", 128 + int(Interrupted));
     }
     if (order.empty() || (s.Strict && failed > 0)) {
         RemoveFolder(staging);
         return ReportError(kTool, s.Strict ? "stopped at the first photograph that cannot be read; nothing written"
                                            : "no picture remains; nothing written", kUsageExit);
     }
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (outcomes[a].Key != outcomes[b].Key)
-            return outcomes[a].Key < outcomes[b].Key;
-        if (photos[a].Name != photos[b].Name)
-            return photos[a].Name < photos[b].Name;
-        return photos[a].Path < photos[b].Path;
-    });
+    // The order collected (inputs as given, each folder's names in natural order), or by the
+    // time taken and then that order.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return outcomes[a].Key < outcomes[b].Key; });
     for (size_t n = 0; n < order.size(); ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "/%05zu.jpg", n + 1);

@@ -2,6 +2,7 @@
 // and the test-picture maker) and the saver's own converter: show files, JPEG streams, bitmap files
 // of each kind the loader reads, install logs, command lines, platform answers and photographs.
 //   fuzz_seeds FOLDER       writes FOLDER/<harness>/<name> for every harness
+#include <lcms2.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <webp/encode.h>
@@ -302,13 +303,42 @@ void WriteTextSeeds()
 
 }  // namespace
 
+// A Display P3 profile, as phones embed it.
+Bytes DisplayP3Profile()
+{
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    const cmsFloat64Number srgb[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    Bytes bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
 // kvprepare's photographs: the first byte chooses fit and style; JPEGs tagged as a camera tags
-// them, a PNG with transparency and a WebP.
+// them, one with a wide-gamut profile, a PNG with transparency and a WebP.
 void WritePhotoSeeds(const std::vector<Bytes>& pictures)
 {
     for (size_t i = 0; i < pictures.size(); ++i) {
         const Bytes tagged = WithExif(pictures[i], int(i % 8) + 1, "2024:07:01 12:00:00");
         Write("photo", "jpeg" + std::to_string(i), WithTail(Bytes{uint8_t(i)}, tagged.empty() ? pictures[i] : tagged));
+    }
+    if (!pictures.empty() && pictures[0].size() > 2) {
+        const Bytes icc = DisplayP3Profile();
+        const size_t length = 2 + 14 + icc.size();
+        Bytes wide = {0xFF, 0xD8, 0xFF, 0xE2, uint8_t(length >> 8), uint8_t(length)};
+        const char name[12] = "ICC_PROFILE";
+        wide.insert(wide.end(), name, name + 12);
+        wide.insert(wide.end(), {1, 1});
+        wide.insert(wide.end(), icc.begin(), icc.end());
+        wide.insert(wide.end(), pictures[0].begin() + 2, pictures[0].end());
+        Write("photo", "jpeg-display-p3", WithTail(Bytes{0}, wide));
     }
     Bytes rgba;
     for (int y = 0; y < 12; ++y)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/make-setup.sh on this build (KELVANE_PREBUILT): a folder of photographs and a loose one
 # become a 32-bit setup program, prepared (upright, letterboxed) by default and byte for byte with
-# --as-is; a broken photograph is named and left out; bad input gets one line, exit code 2, and
+# --as-is, each folder in natural name order, symbolic links to photographs taken, a Mac's "._"
+# files not; a broken photograph is named and left out; bad input gets one line, exit code 2, and
 # nothing written.
 #
 #   make_setup_test.sh TOOLS_DIR
@@ -16,8 +17,11 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 mkdir -p "$work/photos" "$work/empty"
-for i in 0 1 2; do "$tools/kvpicture" --width 64 --height 48 --index "$i" "$work/photos/p$i.jpg" >/dev/null; done
+for i in 0 1 2 10; do "$tools/kvpicture" --width 64 --height 48 --index "$i" "$work/photos/p$i.jpg" >/dev/null; done
 "$tools/kvpicture" --width 64 --height 48 --index 3 "$work/loose.JPEG" >/dev/null
+"$tools/kvpicture" --width 64 --height 48 --index 5 "$work/elsewhere.jpg" >/dev/null
+ln -s ../elsewhere.jpg "$work/photos/p3.jpg"
+printf '\0\5\26\7 Mac' >"$work/photos/._p1.jpg"
 # Photographs as a phone leaves them: one taken in portrait (stored landscape, tagged 6), a PNG, a
 # file that is no picture.
 mkdir -p "$work/phone"
@@ -25,6 +29,8 @@ mkdir -p "$work/phone"
 "$tools/kvtag" 6 "$work/stored.jpg" "$work/phone/IMG_0001.JPG"
 convert -size 40x30 xc:'#00ff00' "$work/phone/IMG_0002.PNG"
 printf 'not a photograph' >"$work/phone/IMG_0003.jpg"
+ln -s ../elsewhere.jpg "$work/phone/IMG_0004.JPG"
+printf '\0\5\26\7 Mac' >"$work/phone/._IMG_0001.JPG"
 sox -n -r 22050 -c 1 -b 16 "$work/song.wav" synth 0.2 sine 440
 # A song of 2 GiB that takes no disk: the setup program would pass NSIS's limit.
 truncate -s 2G "$work/huge.wav"
@@ -45,12 +51,14 @@ PY
 }
 
 # Prepared by default: the portrait upright and letterboxed on the book's square page, the PNG
-# converted, the broken file named on one line and left out. The setup program holds exactly
-# what kvprepare makes of the folder (its output does not vary from run to run).
+# converted, the linked photograph taken, the broken file named on one line and left out, the
+# "._" file passed over in silence. The setup program holds exactly what kvprepare makes of the
+# folder (its output does not vary from run to run).
 if make_setup --name "KV Phone" --compression none Phone.exe phone; then
   grep -q 'left out phone/IMG_0003.jpg' "$work/err.txt" || fail "Phone.exe: the broken file not named: $(cat "$work/err.txt")"
+  grep -q '\._' "$work/err.txt" && fail "Phone.exe: the ._ file named: $(cat "$work/err.txt")"
   "$tools/kvprepare" "$work/expected" "$work/phone" >/dev/null 2>&1
-  [ "$(ls "$work/expected" | wc -l)" = 2 ] || fail "kvprepare: not two pictures from the phone folder"
+  [ "$(ls "$work/expected" | wc -l)" = 3 ] || fail "kvprepare: not three pictures from the phone folder"
   holds_in_order "$work/Phone.exe" "$work"/expected/*.jpg || fail "Phone.exe does not hold the prepared pictures"
   [ "$(identify -format '%wx%h' "$work/expected/00001.jpg")" = 64x64 ] || fail "the portrait is not on a square page"
   # Upright (48 x 64 between bars of 8): the white mark of the stored top-left corner is now at
@@ -67,14 +75,16 @@ else
 fi
 
 # --as-is: a folder and a loose photograph, a song: the shipped 32-bit setup program. Stored
-# without compression, it holds the show's pictures as they are: the folder's in name order, then
-# the loose one.
+# without compression, it holds the show's pictures as they are: the folder's in natural name
+# order (p10 after p3, a link), then the loose one.
 if make_setup --as-is --name "KV Family" --song song.wav --compression none Family.exe photos loose.JPEG; then
   pe=$(od -An -tu4 -j60 -N4 "$work/Family.exe" | tr -d ' ')
   machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$work/Family.exe" | tr -d ' ')
   [ "$machine" = 014c ] || fail "Family.exe: machine $machine, not i386"
   holds_in_order "$work/Family.exe" "$work"/photos/p0.jpg "$work"/photos/p1.jpg "$work"/photos/p2.jpg \
-    "$work/loose.JPEG" || fail "Family.exe does not hold the four photographs in order"
+    "$work/elsewhere.jpg" "$work"/photos/p10.jpg "$work/loose.JPEG" ||
+    fail "Family.exe does not hold the six photographs in order"
+  holds_in_order "$work/Family.exe" "$work/photos/._p1.jpg" && fail "Family.exe holds the ._ file"
 else
   fail "a folder and a photograph: exit $?: $(cat "$work/err.txt")"
 fi

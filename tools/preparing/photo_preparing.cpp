@@ -7,7 +7,9 @@
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb/stb_image_resize.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
+#include "photo_colour.h"
 #include "turbojpeg_handle.h"
 
 namespace {
@@ -34,9 +36,10 @@ int TransformFor(int orientation)
 }
 
 // The JPEG turned upright in the DCT domain: nothing is decoded, nothing lost. Refused (false) when
-// edge blocks that are not whole would have to be dropped; the caller then re-encodes. The result
-// is baseline (a progressive or arithmetic-coded source is rewritten as baseline Huffman) and
-// carries no EXIF or other application marker.
+// edge blocks that are not whole would have to be dropped, or the data is damaged; the caller then
+// decodes. The result is baseline (a progressive or arithmetic-coded source is rewritten as
+// baseline Huffman) and carries no EXIF (whose orientation would turn it again) and no other
+// application marker but the source's ICC profile, copied as it was.
 bool TransformLosslessly(const std::vector<uint8_t>& file, int orientation, std::vector<uint8_t>* out)
 {
     TjHandle tj(tjInitTransform());
@@ -49,10 +52,19 @@ bool TransformLosslessly(const std::vector<uint8_t>& file, int orientation, std:
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const int result = tjTransform(tj.Handle, file.data(), static_cast<unsigned long>(file.size()), 1,
-                                   &buffer, &size, &transform, 0);
-    const bool ok = result == 0 && buffer && size > 0;
-    if (ok)
-        out->assign(buffer, buffer + size);
+                                   &buffer, &size, &transform, TJFLAG_STOPONWARNING);
+    const bool ok = result == 0 && buffer && size > 4;
+    if (ok) {
+        // The profile's segments go after the start marker and the JFIF segment, where readers
+        // look for them.
+        size_t at = 2;
+        if (buffer[2] == 0xFF && buffer[3] == 0xE0 && size > 6)
+            at = std::min<size_t>(size, 4 + (size_t(buffer[4]) << 8 | buffer[5]));
+        const std::vector<uint8_t> icc = JpegIccSegments(file.data(), file.size());
+        out->assign(buffer, buffer + at);
+        out->insert(out->end(), icc.begin(), icc.end());
+        out->insert(out->end(), buffer + at, buffer + size);
+    }
     tjFree(buffer);
     return ok;
 }
@@ -95,14 +107,58 @@ bool DrawResampled(const RgbImage& upright, const FitPlan& plan, double scaleX, 
                                std::min(s1, 1.0f), std::min(t1, 1.0f)) != 0;
 }
 
+// Holds a share of the budget until it goes out of scope.
+struct BudgetShare {
+    MemoryBudget* Budget = nullptr;
+    uint64_t Bytes = 0;
+    ~BudgetShare()
+    {
+        if (Budget)
+            Budget->Give(Bytes);
+    }
+};
+
+// Enough for a 24-megapixel photograph's buffers.
+constexpr size_t kKeptWorkspaceBytes = size_t(128) << 20;
+
+std::string Mebibytes(uint64_t bytes)
+{
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
+}
+
 }  // namespace
 
-bool PreparePhoto(const std::vector<uint8_t>& file, const PrepareOptions& options,
-                  PreparedPhoto* prepared, std::string* error, PhotoWorkspace* workspace)
+bool MemoryBudget::Take(uint64_t bytes)
 {
-    PhotoWorkspace ownWorkspace;
-    if (!workspace)
-        workspace = &ownWorkspace;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (bytes > total_)
+        return false;
+    freed_.wait(lock, [&] { return taken_ + bytes <= total_; });
+    taken_ += bytes;
+    return true;
+}
+
+void MemoryBudget::Give(uint64_t bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        taken_ -= std::min(bytes, taken_);
+    }
+    freed_.notify_all();
+}
+
+uint64_t DefaultMemoryBudget()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    const uint64_t physical = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
+    return std::max<uint64_t>(physical / 2, uint64_t(256) << 20);
+}
+
+namespace {
+
+bool PrepareWithin(const std::vector<uint8_t>& file, const PrepareOptions& options,
+                   PreparedPhoto* prepared, std::string* error, PhotoWorkspace* workspace)
+{
     *prepared = PreparedPhoto();
     PhotoFacts facts;
     if (!ReadPhotoFacts(file, &facts, error, options.MostPixels))
@@ -117,19 +173,34 @@ bool PreparePhoto(const std::vector<uint8_t>& file, const PrepareOptions& option
     prepared->Width = plan.CanvasWidth;
     prepared->Height = plan.CanvasHeight;
 
-    if (facts.Format == PhotoFormat::Jpeg && facts.PlainColourJpeg &&
+    // Decode no larger than the drawn rectangle needs, in stored orientation.
+    const double drawScaleX = plan.DrawWidth / plan.SourceWidth;
+    const double drawScaleY = plan.DrawHeight / plan.SourceHeight;
+    const int needW = int(std::ceil(uprightW * drawScaleX)), needH = int(std::ceil(uprightH * drawScaleY));
+    const int minWidth = swaps ? needH : needW, minHeight = swaps ? needW : needH;
+
+    // What this photograph takes at most: the decoded picture, a turned copy of it, the canvas and
+    // the encoder's buffer (a lossless turn takes less: the coefficients and the file twice).
+    BudgetShare share;
+    if (options.Budget) {
+        const uint64_t canvas = uint64_t(plan.CanvasWidth) * uint64_t(plan.CanvasHeight) * 3;
+        const uint64_t turned = facts.Orientation != 1 ? uint64_t(facts.Width) * facts.Height * 3 : 0;
+        share.Bytes = DecodingBytes(facts, minWidth, minHeight) + turned + canvas * 2 + file.size() * 2;
+        if (!options.Budget->Take(share.Bytes))
+            return Fail(error, "decoding it takes " + Mebibytes(share.Bytes) + ", more than the " +
+                                   Mebibytes(options.Budget->Total()) + " kvprepare may use here");
+        share.Budget = options.Budget;
+    }
+
+    if (facts.Format == PhotoFormat::Jpeg && facts.PlainColourJpeg && facts.SrgbColour &&
         PlanKeepsPicture(plan, uprightW, uprightH) &&
         TransformLosslessly(file, facts.Orientation, &prepared->Jpeg)) {
         prepared->Lossless = true;
         return true;
     }
 
-    // Decode no larger than the drawn rectangle needs, in stored orientation.
-    const double drawScaleX = plan.DrawWidth / plan.SourceWidth;
-    const double drawScaleY = plan.DrawHeight / plan.SourceHeight;
-    const int needW = int(std::ceil(uprightW * drawScaleX)), needH = int(std::ceil(uprightH * drawScaleY));
     RgbImage& stored = workspace->Stored;
-    if (!DecodePhoto(file, facts, swaps ? needH : needW, swaps ? needW : needH, &stored, error))
+    if (!DecodePhoto(file, facts, minWidth, minHeight, &stored, error))
         return false;
 
     RgbImage& canvas = workspace->Canvas;
@@ -154,4 +225,21 @@ bool PreparePhoto(const std::vector<uint8_t>& file, const PrepareOptions& option
             return Fail(error, "the picture could not be resampled");
     }
     return Encode(canvas, options.Quality, &prepared->Jpeg, error);
+}
+
+}  // namespace
+
+bool PreparePhoto(const std::vector<uint8_t>& file, const PrepareOptions& options,
+                  PreparedPhoto* prepared, std::string* error, PhotoWorkspace* workspace)
+{
+    PhotoWorkspace ownWorkspace;
+    if (!workspace)
+        workspace = &ownWorkspace;
+    const bool ok = PrepareWithin(file, options, prepared, error, workspace);
+    // The buffers of a photograph's size are kept for the next; those of a panorama are not, so
+    // that memory the budget has been given back is free again.
+    for (RgbImage* image : {&workspace->Stored, &workspace->Canvas})
+        if (image->Pixels.capacity() > kKeptWorkspaceBytes)
+            image->Pixels = std::vector<uint8_t>();
+    return ok;
 }

@@ -1,12 +1,35 @@
 // One photograph made ready for the saver: upright, fitted to the faces of the show's style,
 // bounded in size and written as a baseline JPEG without EXIF (so nothing turns it a second time).
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "photo_geometry.h"
 #include "photo_reading.h"
+
+// The memory the workers of a run may take for decoding at once. A photograph takes its share
+// before decoding and gives it back after; a worker whose share is not free waits for it, so that
+// several panoramas at once do not exhaust memory.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(uint64_t bytes) : total_(bytes) {}
+    uint64_t Total() const { return total_; }
+    // Takes `bytes`, waiting until they are free; false at once when they are more than the whole.
+    bool Take(uint64_t bytes);
+    void Give(uint64_t bytes);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    const uint64_t total_;
+    uint64_t taken_ = 0;
+};
+
+// Half of this machine's memory, at least 256 MiB: the default budget of a run.
+uint64_t DefaultMemoryBudget();
 
 struct PrepareOptions {
     FitMode Fit = FitMode::Pad;
@@ -14,6 +37,7 @@ struct PrepareOptions {
     int MaxSide = 4096;    // the prepared picture's long side at most
     int Quality = 90;      // JPEG quality of a re-encoded picture
     uint64_t MostPixels = kMostPhotoPixels;  // larger photographs are refused unread
+    MemoryBudget* Budget = nullptr;  // shared by the workers of a run; none: no bound
 };
 
 struct PreparedPhoto {

@@ -1,6 +1,8 @@
 #include "photo_reading.h"
 
 #include <algorithm>
+#include <cmath>
+#include <csetjmp>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +12,7 @@
 #include <tiffio.h>
 #include <turbojpeg.h>
 
+#include "photo_colour.h"
 #include "turbojpeg_handle.h"
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -38,18 +41,84 @@ bool SizeAcceptable(int width, int height, std::string* error)
     return true;
 }
 
-// Over black, the colour of the letterbox, so transparent parts blend with it.
+// sRGB's 8-bit levels in linear light.
+struct LinearLevels {
+    float Of[256];
+    LinearLevels()
+    {
+        for (int v = 0; v < 256; ++v) {
+            const double c = v / 255.0;
+            Of[v] = float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+    }
+};
+
+uint8_t SrgbLevel(float linear)
+{
+    const double c = linear <= 0.0031308f ? 12.92 * linear : 1.055 * std::pow(double(linear), 1 / 2.4) - 0.055;
+    return uint8_t(std::clamp(c * 255.0 + 0.5, 0.0, 255.0));
+}
+
+// Straight-alpha sRGB pixels laid over black, the colour of the letterbox, so that transparent
+// parts blend with it; mixed in linear light, as light mixes. `rgb` may be `rgba` itself: each
+// pixel is read whole before its three bytes are written, and they never reach the next pixel.
 void LayOverBlack(const uint8_t* rgba, size_t pixels, uint8_t* rgb)
 {
+    static const LinearLevels linear;
     for (size_t i = 0; i < pixels; ++i, rgba += 4, rgb += 3) {
-        const unsigned a = rgba[3];
-        rgb[0] = uint8_t((rgba[0] * a + 127) / 255);
-        rgb[1] = uint8_t((rgba[1] * a + 127) / 255);
-        rgb[2] = uint8_t((rgba[2] * a + 127) / 255);
+        const uint8_t r = rgba[0], g = rgba[1], b = rgba[2], a = rgba[3];
+        if (a == 255) {
+            rgb[0] = r, rgb[1] = g, rgb[2] = b;
+            continue;
+        }
+        const float cover = a / 255.0f;
+        rgb[0] = SrgbLevel(linear.Of[r] * cover);
+        rgb[1] = SrgbLevel(linear.Of[g] * cover);
+        rgb[2] = SrgbLevel(linear.Of[b] * cover);
     }
 }
 
+// Premultiplied pixels (colour times alpha, as libtiff's reader gives them) made straight.
+void Unpremultiply(uint8_t* rgba, size_t pixels)
+{
+    for (size_t i = 0; i < pixels; ++i, rgba += 4) {
+        const unsigned a = rgba[3];
+        if (a == 255 || a == 0)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            rgba[c] = uint8_t(std::min(255u, (rgba[c] * 255u + a / 2) / a));
+    }
+}
+
+// RGBA pixels of the source's colours, already in `image` four bytes a pixel, made the sRGB
+// picture over black.
+void FinishRgba(const ColourSource& source, RgbImage* image)
+{
+    const size_t pixels = size_t(image->Width) * size_t(image->Height);
+    uint8_t* data = image->Pixels.data();
+    ConvertToSrgb(source, PixelLayout::Rgba, data, data, pixels);
+    LayOverBlack(data, pixels, data);
+    image->Pixels.resize(pixels * 3);
+}
+
 // ---- JPEG
+
+// The smallest of libjpeg's reductions that keeps both sides at least minWidth x minHeight.
+tjscalingfactor JpegReduction(int width, int height, int minWidth, int minHeight)
+{
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    tjscalingfactor chosen = {1, 1};
+    for (int i = 0; i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom)
+            continue;
+        if (TJSCALED(width, f) >= minWidth && TJSCALED(height, f) >= minHeight &&
+            double(f.num) / f.denom < double(chosen.num) / chosen.denom)
+            chosen = f;
+    }
+    return chosen;
+}
 
 bool JpegFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::string* error)
 {
@@ -62,8 +131,20 @@ bool JpegFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::string*
                                (tj.Handle ? tjGetErrorStr2(tj.Handle) : "no decoder") + ")");
     if (!SizeAcceptable(width, height, error))
         return false;
+    // With Huffman coding every 8 x 8 block of the first component takes at least one bit, even
+    // in the plainest progressive scan: a file shorter than that is cut short, whatever its header
+    // claims.
+    if (uint64_t(file.size()) * 512 < uint64_t(width) * uint64_t(height) &&
+        !JpegArithmeticCoded(file.data(), file.size()))
+        return Fail(error, "the JPEG is cut short (" + std::to_string(file.size()) +
+                               " bytes cannot hold " + std::to_string(width) + " x " +
+                               std::to_string(height) + " pixels)");
     facts->Width = width;
     facts->Height = height;
+    facts->Cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
+    ColourSource colour;
+    colour.Icc = JpegIccProfile(file.data(), file.size());
+    facts->SrgbColour = !facts->Cmyk && IsSrgb(colour);
     facts->PlainColourJpeg = colourspace == TJCS_YCbCr;
     ReadExif(file.data(), file.size(), &facts->TakenAt, &facts->Orientation);
     return true;
@@ -78,19 +159,7 @@ bool DecodeJpeg(const std::vector<uint8_t>& file, int minWidth, int minHeight, R
         tjDecompressHeader3(tj.Handle, file.data(), static_cast<unsigned long>(file.size()), &width,
                             &height, &subsampling, &colourspace) != 0)
         return Fail(error, "not a JPEG picture that decodes");
-    // The smallest reduction that keeps both sides large enough; the factors are ordered largest
-    // first.
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    tjscalingfactor chosen = {1, 1};
-    for (int i = 0; i < count; ++i) {
-        const tjscalingfactor f = factors[i];
-        if (f.num > f.denom)
-            continue;
-        if (TJSCALED(width, f) >= minWidth && TJSCALED(height, f) >= minHeight &&
-            double(f.num) / f.denom < double(chosen.num) / chosen.denom)
-            chosen = f;
-    }
+    const tjscalingfactor chosen = JpegReduction(width, height, minWidth, minHeight);
     image->Width = TJSCALED(width, chosen);
     image->Height = TJSCALED(height, chosen);
     const size_t pixels = size_t(image->Width) * size_t(image->Height);
@@ -100,17 +169,27 @@ bool DecodeJpeg(const std::vector<uint8_t>& file, int minWidth, int minHeight, R
     std::vector<uint8_t> fourComponents;
     std::vector<uint8_t>& decoded = cmyk ? fourComponents : image->Pixels;
     decoded.resize(pixels * (cmyk ? 4 : 3));
-    // Corrupt data is a warning in libjpeg: the picture decodes with what could be made of it, as
-    // the saver would show it.
+    // libjpeg takes damaged or missing data as a warning and makes grey of it; a photograph cut
+    // short by an interrupted copy is refused instead, and named.
     if (tjDecompress2(tj.Handle, file.data(), static_cast<unsigned long>(file.size()), decoded.data(),
-                      image->Width, 0, image->Height, cmyk ? TJPF_CMYK : TJPF_RGB, 0) != 0 &&
-        tjGetErrorCode(tj.Handle) != TJERR_WARNING)
-        return Fail(error, std::string("the JPEG does not decode (") + tjGetErrorStr2(tj.Handle) + ")");
-    if (!cmyk)
+                      image->Width, 0, image->Height, cmyk ? TJPF_CMYK : TJPF_RGB,
+                      TJFLAG_STOPONWARNING) != 0)
+        return Fail(error, std::string(tjGetErrorCode(tj.Handle) == TJERR_WARNING
+                                           ? "the JPEG is damaged or cut short ("
+                                           : "the JPEG does not decode (") +
+                               tjGetErrorStr2(tj.Handle) + ")");
+    ColourSource colour;
+    colour.Icc = JpegIccProfile(file.data(), file.size());
+    if (!cmyk) {
+        ConvertToSrgb(colour, PixelLayout::Rgb, decoded.data(), decoded.data(), pixels);
         return true;
+    }
     // CMYK JPEGs store their samples inverted (255 minus the ink), as Adobe's encoders write them
-    // and every other encoder follows; without a colour management system, the plain product.
+    // and every other encoder follows. With the file's profile they are converted as its printer
+    // would print them; without one, by the plain product of each ink's absence.
     image->Pixels.resize(pixels * 3);
+    if (ConvertToSrgb(colour, PixelLayout::InvertedCmyk, decoded.data(), image->Pixels.data(), pixels))
+        return true;
     const uint8_t* in = decoded.data();
     uint8_t* out = image->Pixels.data();
     for (size_t i = 0; i < pixels; ++i, in += 4, out += 3)
@@ -176,6 +255,38 @@ bool HeifFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::string*
     return true;
 }
 
+// The colours a HEIF says it holds: an ICC profile (iPhone photographs carry Display P3's), or
+// the primaries and transfer of its nclx box.
+ColourSource HeifColour(heif_image_handle* handle)
+{
+    ColourSource colour;
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+        colour.Icc.resize(heif_image_handle_get_raw_color_profile_size(handle));
+        if (colour.Icc.empty() ||
+            heif_image_handle_get_raw_color_profile(handle, colour.Icc.data()).code != heif_error_Ok)
+            colour.Icc.clear();
+        return colour;
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (type != heif_color_profile_type_nclx ||
+        heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return colour;
+    // BT.709's primaries are sRGB's, and so is an unspecified choice; only other primaries or a
+    // transfer that is not sRGB's make a profile.
+    const int primaries = nclx->color_primaries, transfer = nclx->transfer_characteristics;
+    if (!(primaries == 1 || primaries == 2) || transfer == 4 || transfer == 5 || transfer == 8) {
+        colour.HasChromaticities = true;
+        colour.NclxTransfer = transfer;
+        colour.WhiteX = nclx->color_primary_white_x, colour.WhiteY = nclx->color_primary_white_y;
+        colour.RedX = nclx->color_primary_red_x, colour.RedY = nclx->color_primary_red_y;
+        colour.GreenX = nclx->color_primary_green_x, colour.GreenY = nclx->color_primary_green_y;
+        colour.BlueX = nclx->color_primary_blue_x, colour.BlueY = nclx->color_primary_blue_y;
+    }
+    heif_nclx_color_profile_free(nclx);
+    return colour;
+}
+
 bool DecodeHeif(const std::vector<uint8_t>& file, RgbImage* image, std::string* error)
 {
     HeifContext heif;
@@ -193,50 +304,159 @@ bool DecodeHeif(const std::vector<uint8_t>& file, RgbImage* image, std::string* 
     const uint8_t* plane = heif_image_get_plane_readonly(heif.Image, heif_channel_interleaved, &stride);
     if (!plane || !SizeAcceptable(width, height, error))
         return Fail(error, "the HEIF picture does not decode");
+    const size_t bytes = alpha ? 4 : 3;
     image->Width = width;
     image->Height = height;
-    image->Pixels.resize(size_t(width) * size_t(height) * 3);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = plane + size_t(y) * size_t(stride);
-        uint8_t* out = image->Pixels.data() + size_t(y) * size_t(width) * 3;
-        if (alpha)
-            LayOverBlack(row, size_t(width), out);
-        else
-            std::memcpy(out, row, size_t(width) * 3);
+    image->Pixels.resize(size_t(width) * size_t(height) * bytes);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image->Pixels.data() + size_t(y) * size_t(width) * bytes,
+                    plane + size_t(y) * size_t(stride), size_t(width) * bytes);
+    const ColourSource colour = HeifColour(heif.Handle);
+    if (!alpha) {
+        ConvertToSrgb(colour, PixelLayout::Rgb, image->Pixels.data(), image->Pixels.data(),
+                      size_t(width) * size_t(height));
+        return true;
     }
+    if (heif_image_handle_is_premultiplied_alpha(heif.Handle))
+        Unpremultiply(image->Pixels.data(), size_t(width) * size_t(height));
+    FinishRgba(colour, image);
     return true;
 }
 
-// ---- PNG
+// ---- PNG, through libpng's full interface: its simplified one takes a 16-bit file that says
+// nothing of its colours as linear light, and hides the chunks that do say.
+
+struct PngReader {
+    const std::vector<uint8_t>& Bytes;
+    size_t At = 0;
+    std::string Message = "damaged";
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    std::vector<png_bytep> Rows;
+    png_uint_32 Width = 0, Height = 0;
+    int Depth = 0, Type = 0;
+    explicit PngReader(const std::vector<uint8_t>& bytes) : Bytes(bytes) {}
+    ~PngReader()
+    {
+        if (Png)
+            png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
+    }
+};
+
+void PngRead(png_structp png, png_bytep out, size_t n)
+{
+    PngReader* r = static_cast<PngReader*>(png_get_io_ptr(png));
+    if (n > r->Bytes.size() - r->At)
+        png_error(png, "the file is cut short");
+    std::memcpy(out, r->Bytes.data() + r->At, n);
+    r->At += n;
+}
+
+void PngError(png_structp png, png_const_charp message)
+{
+    static_cast<PngReader*>(png_get_error_ptr(png))->Message = message;
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// The header, and with `image` the pixels as RGBA of the file's own colours, which `colour`
+// describes. libpng's errors jump back here: nothing that needs destroying lives in this frame.
+bool PngReadInto(PngReader& r, RgbImage* image, ColourSource* colour)
+{
+    if (setjmp(png_jmpbuf(r.Png)))
+        return false;
+    png_set_read_fn(r.Png, &r, PngRead);
+    png_read_info(r.Png, r.Info);
+    int interlace = 0;
+    png_get_IHDR(r.Png, r.Info, &r.Width, &r.Height, &r.Depth, &r.Type, &interlace, nullptr, nullptr);
+    if (!image)
+        return true;
+    if (png_get_valid(r.Png, r.Info, PNG_INFO_sRGB)) {
+        // sRGB: nothing to convert.
+    } else if (png_get_valid(r.Png, r.Info, PNG_INFO_iCCP)) {
+        png_charp name = nullptr;
+        int compression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 length = 0;
+        if (png_get_iCCP(r.Png, r.Info, &name, &compression, &profile, &length) && profile)
+            colour->Icc.assign(profile, profile + length);
+    } else {
+        double gamma = 0;
+        if (png_get_gAMA(r.Png, r.Info, &gamma))
+            colour->Gamma = gamma;
+        ColourSource& c = *colour;
+        c.HasChromaticities = png_get_cHRM(r.Png, r.Info, &c.WhiteX, &c.WhiteY, &c.RedX, &c.RedY,
+                                           &c.GreenX, &c.GreenY, &c.BlueX, &c.BlueY) != 0;
+    }
+    if (r.Type == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(r.Png);
+    if (r.Type == PNG_COLOR_TYPE_GRAY && r.Depth < 8)
+        png_set_expand_gray_1_2_4_to_8(r.Png);
+    if (png_get_valid(r.Png, r.Info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(r.Png);
+    if (r.Type == PNG_COLOR_TYPE_GRAY || r.Type == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(r.Png);
+    if (r.Depth == 16)
+        png_set_scale_16(r.Png);
+    png_set_filler(r.Png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(r.Png);
+    png_read_update_info(r.Png, r.Info);
+    if (png_get_rowbytes(r.Png, r.Info) != size_t(r.Width) * 4)
+        png_error(r.Png, "an unexpected pixel layout");
+    image->Width = int(r.Width);
+    image->Height = int(r.Height);
+    image->Pixels.resize(size_t(r.Width) * size_t(r.Height) * 4);
+    r.Rows.resize(r.Height);
+    for (png_uint_32 y = 0; y < r.Height; ++y)
+        r.Rows[y] = image->Pixels.data() + size_t(y) * size_t(r.Width) * 4;
+    png_read_image(r.Png, r.Rows.data());
+    return true;
+}
+
+// The bytes of compressed picture data (the IDAT chunks) the file holds.
+uint64_t PngDataBytes(const std::vector<uint8_t>& file)
+{
+    uint64_t total = 0;
+    for (uint64_t at = 8; at + 8 <= file.size();) {
+        const uint8_t* chunk = file.data() + at;
+        const uint64_t length = uint64_t(chunk[0]) << 24 | uint64_t(chunk[1]) << 16 |
+                                uint64_t(chunk[2]) << 8 | chunk[3];
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0)
+            total += length;
+        at += 12 + length;
+    }
+    return total;
+}
 
 bool ReadPng(const std::vector<uint8_t>& file, bool pixels, PhotoFacts* facts, RgbImage* image,
              std::string* error)
 {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, file.data(), file.size()))
-        return Fail(error, std::string("not a PNG picture that reads (") + png.message + ")");
-    const int width = int(std::min<png_uint_32>(png.width, 1u << 30));
-    const int height = int(std::min<png_uint_32>(png.height, 1u << 30));
-    if (!SizeAcceptable(width, height, error)) {
-        png_image_free(&png);
-        return false;
-    }
-    if (!pixels) {
-        png_image_free(&png);
-        facts->Width = width;
-        facts->Height = height;
+    PngReader r(file);
+    r.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, PngError, PngWarning);
+    r.Info = r.Png ? png_create_info_struct(r.Png) : nullptr;
+    if (!r.Info)
+        return Fail(error, "no PNG reader");
+    ColourSource colour;
+    if (!PngReadInto(r, pixels ? image : nullptr, &colour))
+        return Fail(error, std::string(pixels ? "the PNG picture does not decode ("
+                                              : "not a PNG picture that reads (") + r.Message + ")");
+    if (r.Width > (1u << 30) || r.Height > (1u << 30) || !SizeAcceptable(int(r.Width), int(r.Height), error))
+        return Fail(error, "the PNG picture has no usable size");
+    if (pixels) {
+        FinishRgba(colour, image);
         return true;
     }
-    png.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr))
-        return Fail(error, std::string("the PNG picture does not decode (") + png.message + ")");
-    image->Width = width;
-    image->Height = height;
-    image->Pixels.resize(size_t(width) * size_t(height) * 3);
-    LayOverBlack(rgba.data(), size_t(width) * size_t(height), image->Pixels.data());
+    // Deflate makes at most 1032 bytes of 1: a file whose data is shorter than that allows is cut
+    // short or lies about its size, and is refused before anything is allocated for it.
+    const int channels = r.Type == PNG_COLOR_TYPE_RGB ? 3 : r.Type == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                         : r.Type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    const uint64_t raw = uint64_t(r.Height) * ((uint64_t(r.Width) * channels * r.Depth + 7) / 8 + 1);
+    if (PngDataBytes(file) * 1032 < raw)
+        return Fail(error, "the PNG is cut short (its data cannot hold " + std::to_string(r.Width) +
+                               " x " + std::to_string(r.Height) + " pixels)");
+    facts->Width = int(r.Width);
+    facts->Height = int(r.Height);
     return true;
 }
 
@@ -267,14 +487,25 @@ bool WebpFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::string*
 bool DecodeWebp(const std::vector<uint8_t>& file, RgbImage* image, std::string* error)
 {
     int width = 0, height = 0;
-    uint8_t* rgba = WebPDecodeRGBA(file.data(), file.size(), &width, &height);
-    if (!rgba)
+    if (!WebPGetInfo(file.data(), file.size(), &width, &height) || !SizeAcceptable(width, height, error))
         return Fail(error, "the WebP picture does not decode");
     image->Width = width;
     image->Height = height;
-    image->Pixels.resize(size_t(width) * size_t(height) * 3);
-    LayOverBlack(rgba, size_t(width) * size_t(height), image->Pixels.data());
-    WebPFree(rgba);
+    image->Pixels.resize(size_t(width) * size_t(height) * 4);
+    if (!WebPDecodeRGBAInto(file.data(), file.size(), image->Pixels.data(), image->Pixels.size(),
+                            width * 4))
+        return Fail(error, "the WebP picture does not decode");
+    ColourSource colour;
+    WebPData data = {file.data(), file.size()};
+    if (WebPDemuxer* demux = WebPDemux(&data)) {
+        WebPChunkIterator chunk;
+        if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
+            colour.Icc.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+            WebPDemuxReleaseChunkIterator(&chunk);
+        }
+        WebPDemuxDelete(demux);
+    }
+    FinishRgba(colour, image);
     return true;
 }
 
@@ -342,34 +573,55 @@ bool ReadTiff(const std::vector<uint8_t>& file, bool pixels, PhotoFacts* facts, 
         uint16_t orientation = 1;
         if (TIFFGetField(tiff.Handle, TIFFTAG_ORIENTATION, &orientation))
             facts->Orientation = NormalOrientation(orientation);
-        char* taken = nullptr;
-        if (TIFFGetField(tiff.Handle, TIFFTAG_DATETIME, &taken) && taken)
-            facts->TakenAt = taken;
+        // The date taken is in the EXIF directory; the main directory's DateTime is when the file
+        // was written, by an export as often as by the camera.
+        toff_t exif = 0;
+        if (TIFFGetField(tiff.Handle, TIFFTAG_EXIFIFD, &exif) && exif &&
+            TIFFReadEXIFDirectory(tiff.Handle, exif)) {
+            for (const ttag_t tag : {EXIFTAG_DATETIMEORIGINAL, EXIFTAG_DATETIMEDIGITIZED}) {
+                char* taken = nullptr;
+                if (TIFFGetField(tiff.Handle, tag, &taken) && taken && std::strlen(taken) >= 19) {
+                    facts->TakenAt.assign(taken, 19);
+                    break;
+                }
+            }
+        }
         return true;
     }
+    ColourSource colour;
+    uint32_t profileSize = 0;
+    const uint8_t* profile = nullptr;
+    if (TIFFGetField(tiff.Handle, TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile)
+        colour.Icc.assign(profile, profile + profileSize);
     TIFFRGBAImage reader;
     char message[1024] = "";
     if (!TIFFRGBAImageOK(tiff.Handle, message) || !TIFFRGBAImageBegin(&reader, tiff.Handle, 0, message))
         return Fail(error, std::string("the TIFF picture does not decode (") + message + ")");
     // Rows as stored: the orientation tag is applied afterwards, like every other format's.
     reader.req_orientation = reader.orientation;
-    std::vector<uint32_t> raster(size_t(width) * size_t(height));
-    const int ok = TIFFRGBAImageGet(&reader, raster.data(), width, height);
+    // The reader's packed pixels, made bytes R, G, B, A in the same buffer.
+    image->Width = int(width);
+    image->Height = int(height);
+    const size_t count = size_t(width) * size_t(height);
+    image->Pixels.resize(count * 4);
+    uint32_t* raster = reinterpret_cast<uint32_t*>(image->Pixels.data());
+    const int ok = TIFFRGBAImageGet(&reader, raster, width, height);
+    // With an alpha channel, associated or not, the reader gives colours already multiplied by it.
+    const bool premultiplied = reader.alpha != 0;
     TIFFRGBAImageEnd(&reader);
     if (!ok)
         return Fail(error, "the TIFF picture does not decode");
-    std::vector<uint8_t> rgba(raster.size() * 4);
-    for (size_t i = 0; i < raster.size(); ++i) {
+    uint8_t* bytes = image->Pixels.data();
+    for (size_t i = 0; i < count; ++i) {
         const uint32_t p = raster[i];
-        rgba[i * 4 + 0] = uint8_t(TIFFGetR(p));
-        rgba[i * 4 + 1] = uint8_t(TIFFGetG(p));
-        rgba[i * 4 + 2] = uint8_t(TIFFGetB(p));
-        rgba[i * 4 + 3] = uint8_t(TIFFGetA(p));
+        bytes[i * 4 + 0] = uint8_t(TIFFGetR(p));
+        bytes[i * 4 + 1] = uint8_t(TIFFGetG(p));
+        bytes[i * 4 + 2] = uint8_t(TIFFGetB(p));
+        bytes[i * 4 + 3] = uint8_t(TIFFGetA(p));
     }
-    image->Width = int(width);
-    image->Height = int(height);
-    image->Pixels.resize(raster.size() * 3);
-    LayOverBlack(rgba.data(), raster.size(), image->Pixels.data());
+    if (premultiplied)
+        Unpremultiply(bytes, count);
+    FinishRgba(colour, image);
     return true;
 }
 
@@ -400,7 +652,7 @@ bool HasPhotoExtension(const std::string& name)
     std::string ext = name.substr(dot + 1);
     for (char& c : ext)
         c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    for (const char* known : {"jpg", "jpeg", "jpe", "heic", "heif", "png", "webp", "tif", "tiff"})
+    for (const char* known : {"jpg", "jpeg", "jpe", "heic", "heif", "hif", "png", "webp", "tif", "tiff"})
         if (ext == known)
             return true;
     return false;
@@ -433,6 +685,28 @@ bool ReadPhotoFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::st
     if (uint64_t(facts->Width) * uint64_t(facts->Height) > mostPixels)
         return Fail(error, "the picture has more than " + std::to_string(mostPixels) + " pixels");
     return true;
+}
+
+uint64_t DecodingBytes(const PhotoFacts& facts, int minWidth, int minHeight)
+{
+    const uint64_t pixels = uint64_t(facts.Width) * uint64_t(facts.Height);
+    switch (facts.Format) {
+    case PhotoFormat::Jpeg: {
+        // The reduced picture (and CMYK's own buffer), and libjpeg's coefficients of the whole
+        // picture when it is progressive.
+        const tjscalingfactor f = JpegReduction(facts.Width, facts.Height, minWidth, minHeight);
+        const uint64_t reduced = uint64_t(TJSCALED(facts.Width, f)) * uint64_t(TJSCALED(facts.Height, f));
+        return reduced * (facts.Cmyk ? 7 : 3) + pixels * 3;
+    }
+    case PhotoFormat::Heif:
+        // libheif's planes and its RGB picture, and ours.
+        return pixels * 10;
+    case PhotoFormat::Png:
+    case PhotoFormat::Webp:
+    case PhotoFormat::Tiff: return pixels * 4;
+    case PhotoFormat::Unknown: break;
+    }
+    return 0;
 }
 
 bool DecodePhoto(const std::vector<uint8_t>& file, const PhotoFacts& facts, int minWidth,

@@ -1,6 +1,8 @@
 // Reading a photograph of any common format into upright-able RGB pixels, with what it says about
 // itself: its orientation tag and when it was taken. Decoding is the libraries' work (libjpeg-turbo,
-// libheif, libpng, libwebp, libtiff); EXIF is read with libexif.
+// libheif, libpng, libwebp, libtiff); EXIF is read with libexif. Decoded pixels are sRGB: a
+// picture's embedded profile (JPEG APP2, HEIF colr, PNG iCCP/gAMA/cHRM, WebP ICCP, TIFF's tag) is
+// applied with LittleCMS (photo_colour.h); a picture without one is taken as sRGB.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,6 +24,8 @@ struct PhotoFacts {
     int Orientation = 1;        // still to be applied to the decoded pixels (1 when the decoder did)
     std::string TakenAt;        // EXIF "YYYY:MM:DD HH:MM:SS" when the photograph says so, else empty
     bool PlainColourJpeg = false;  // a JPEG in YCbCr: a lossless transform keeps it one the saver reads
+    bool Cmyk = false;             // a JPEG of CMYK or YCCK
+    bool SrgbColour = true;        // a JPEG's colours need no conversion (checked for JPEGs only)
 };
 
 // Pictures above this many pixels are refused before decoding: a broken or hostile header must not
@@ -34,7 +38,11 @@ constexpr uint64_t kMostPhotoPixels = 400ull * 1000 * 1000;
 bool ReadPhotoFacts(const std::vector<uint8_t>& file, PhotoFacts* facts, std::string* error,
                     uint64_t mostPixels = kMostPhotoPixels);
 
-// Decodes the stored pixels (not yet turned upright), transparent parts laid over black. A JPEG
+// The most memory DecodePhoto takes for this picture with these least sizes, in bytes.
+uint64_t DecodingBytes(const PhotoFacts& facts, int minWidth, int minHeight);
+
+// Decodes the stored pixels (not yet turned upright) as sRGB, transparent parts laid over black in
+// linear light. A damaged or truncated file is refused, never filled in. A JPEG
 // is decoded at the smallest of libjpeg's reductions (1/8 steps) that still gives at least
 // minWidth x minHeight pixels; other formats at full size. `image` may hold an earlier picture,
 // whose buffer is reused.

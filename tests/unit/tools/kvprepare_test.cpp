@@ -1,6 +1,7 @@
 // kvprepare as a user runs it: a folder of mixed photographs, one of them broken; the order by
 // date taken; what is written, and what is not, when the run fails.
 #include <dirent.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -179,36 +180,128 @@ TEST_F(Kvprepare, OnlyAnEarlierRunsFolderIsReplacedAndOnlyWhenTheNewOneIsComplet
     EXPECT_EQ(FilesIn(Photos()), (std::vector<std::string>{"a.jpg", "b.jpg"}));
 }
 
-TEST_F(Kvprepare, AnInterruptedRunLeavesNothingBehind)
+TEST_F(Kvprepare, AnInterruptedRunLeavesNothingBehindAndSaysWhichSignal)
 {
     for (int i = 0; i < 40; ++i)
         Put("p" + std::to_string(100 + i) + ".jpg", Marked(i, 800, 600));
     const std::string tool = std::string(KV_TOOLS_DIR) + "/kvprepare";
-    const pid_t child = fork();
+    // Exit codes as a shell reports a program the signal ended: 128 + its number.
+    const struct { int Signal, Exit; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(work.Path("").c_str()) == 0) {
+                freopen("/dev/null", "w", stdout);
+                freopen("/dev/null", "w", stderr);
+                execl(tool.c_str(), tool.c_str(), "--jobs", "1", "out", "photos", static_cast<char*>(nullptr));
+            }
+            _exit(127);
+        }
+        // Interrupted once it has started writing: its folder beside "out" has appeared.
+        bool started = false;
+        for (int wait = 0; wait < 2000 && !started; ++wait) {
+            for (const std::string& name : FilesIn(work.Path("")))
+                started = started || name.rfind("out.partial-", 0) == 0;
+            if (!started)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(started) << c.Signal;
+        kill(child, c.Signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.Signal;
+        EXPECT_EQ(WEXITSTATUS(status), c.Exit);
+        EXPECT_EQ(FilesIn(work.Path("")), std::vector<std::string>{"photos"}) << c.Signal;
+    }
+}
+
+TEST_F(Kvprepare, FoldersInTheOrderGivenEachInNaturalNameOrder)
+{
+    // As a file manager lists them: numbers by value, letters whatever their case; a symbolic
+    // link is the photograph it leads to; ".hif" is HEIF's name on several cameras (the file is
+    // read by its bytes); the "._" files a Mac leaves are no photographs and cost no word, even
+    // with --strict.
+    Put("Photo (10).jpg", Marked(2));
+    Put("Photo (2).jpg", Marked(1));
+    Put("apple.jpg", Marked(0));
+    Put("Zoo.jpg", Marked(3));
+    Put("x.HIF", Marked(5));
+    Put("._Photo (2).jpg", {0, 5, 22, 7, 0, 2, 0, 0, 'M', 'a', 'c'});
+    ASSERT_EQ(mkdir(work.Path("elsewhere").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFileBytes(work.Path("elsewhere/real.jpg"), Marked(4)));
+    ASSERT_EQ(symlink("../elsewhere/real.jpg", (Photos() + "/link.jpg").c_str()), 0);
+    ASSERT_EQ(mkdir(work.Path("first").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFileBytes(work.Path("first/z.jpg"), Marked(6)));
+    const Outcome run = Run({"--strict", "out", "first", "photos"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_NE(run.Out.find("7 of 7 photographs"), std::string::npos) << run.Out;
+    const int expected[] = {6, 0, 4, 1, 2, 5, 3};
+    for (int n = 0; n < 7; ++n)
+        EXPECT_TRUE(SameColour(LookAt(work.Path("out/0000" + std::to_string(n + 1) + ".jpg")).Middle,
+                               TestPictureColour(expected[n])))
+            << "position " << n + 1;
+}
+
+TEST_F(Kvprepare, ADamagedJpegIsNamedAndLeftOutAndStopsAStrictRun)
+{
+    // Cut short by an interrupted card copy.
+    const std::vector<uint8_t> whole = Marked(1, 800, 600);
+    Put("a.jpg", Marked(0));
+    Put("b.jpg", std::vector<uint8_t>(whole.begin(), whole.begin() + long(whole.size() * 2 / 3)));
+    Outcome run = Run({"out", "photos"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_NE(run.Err.find("left out photos/b.jpg: the JPEG is damaged or cut short"), std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Out.find("1 of 2 photographs"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("1 left out"), std::string::npos) << run.Out;
+    run = Run({"--strict", "--force", "strict-out", "photos"});
+    EXPECT_EQ(run.Exit, 2) << run.Err;
+    EXPECT_FALSE(Exists(work.Path("strict-out")));
+}
+
+// True when the bytes are whole UTF-8 characters.
+bool WholeUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t lead = uint8_t(text[i]);
+        const size_t more = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
+                            : (lead & 0xF8) == 0xF0 ? 3 : 9;
+        if (more == 9 || i + more >= text.size() + (more == 0))
+            return false;
+        for (size_t k = 1; k <= more; ++k)
+            if ((uint8_t(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+TEST_F(Kvprepare, TheProgressLineNeverCutsACharacter)
+{
+    // The line shows the first 50 bytes of the name; its 50th is inside "é".
+    const std::string name = std::string(49, 'a') + "\xC3\xA9t\xC3\xA9.jpg";
+    Put(name, Marked(0));
+    const std::string tool = std::string(KV_TOOLS_DIR) + "/kvprepare";
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (chdir(work.Path("").c_str()) == 0) {
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
+        if (chdir(work.Path("").c_str()) == 0)
             execl(tool.c_str(), tool.c_str(), "--jobs", "1", "out", "photos", static_cast<char*>(nullptr));
-        }
         _exit(127);
     }
-    // Interrupted once it has started writing: its folder beside "out" has appeared.
-    bool started = false;
-    for (int wait = 0; wait < 2000 && !started; ++wait) {
-        for (const std::string& name : FilesIn(work.Path("")))
-            started = started || name.rfind("out.partial-", 0) == 0;
-        if (!started)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(started);
-    kill(child, SIGINT);
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, size_t(n));
+    close(terminal);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_EQ(FilesIn(work.Path("")), std::vector<std::string>{"photos"});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_NE(seen.find("0 of 1  " + std::string(49, 'a')), std::string::npos) << seen;
+    EXPECT_TRUE(WholeUtf8(seen)) << seen;
 }
 
 }  // namespace

@@ -14,29 +14,13 @@
 #include <turbojpeg.h>
 #include <webp/encode.h>
 
+#include "photo_fixtures.h"
 #include "photo_preparing.h"
 #include "photo_tagging.h"
 #include "test_files.h"
 #include "test_picture.h"
 
 namespace {
-
-// The output decoded independently of the code under test.
-RgbImage DecodeJpeg(const std::vector<uint8_t>& jpeg)
-{
-    RgbImage image;
-    tjhandle tj = tjInitDecompress();
-    int subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &image.Width,
-                            &image.Height, &subsampling, &colourspace) == 0) {
-        image.Pixels.resize(size_t(image.Width) * size_t(image.Height) * 3);
-        if (tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), image.Pixels.data(),
-                          image.Width, 0, image.Height, TJPF_RGB, 0) != 0)
-            image = RgbImage();
-    }
-    tjDestroy(tj);
-    return image;
-}
 
 Rgb PixelAt(const RgbImage& image, int x, int y)
 {
@@ -278,47 +262,16 @@ std::vector<uint8_t> MakeWebp()
 // A TIFF stored turned as orientation `orientation` says it is (TIFF's tag has EXIF's meaning).
 std::vector<uint8_t> MakeTiff(const RgbImage& stored, int orientation)
 {
-    ScratchFolder folder;
-    const std::string path = folder.Path("p.tif");
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(stored.Width));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(stored.Height));
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(orientation));
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(stored.Height));
-    for (int y = 0; y < stored.Height; ++y)
-        TIFFWriteScanline(tiff, const_cast<uint8_t*>(stored.Pixels.data()) + size_t(y) * stored.Width * 3,
-                          uint32_t(y), 0);
-    TIFFClose(tiff);
-    return ReadFileBytes(path);
+    TiffSpec spec;
+    spec.Width = stored.Width;
+    spec.Height = stored.Height;
+    spec.Orientation = orientation;
+    return MakeTestTiff(stored.Pixels.data(), spec);
 }
 
 std::vector<uint8_t> MakeHeic()
 {
-    if (!heif_have_encoder_for_format(heif_compression_HEVC))
-        return {};
-    const RgbImage pixels = QuadrantPixels(64, 48);
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    heif_image* image = nullptr;
-    heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
-    heif_encoder_set_lossy_quality(encoder, 95);
-    heif_image_create(64, 48, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, 64, 48, 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < 48; ++y)
-        std::memcpy(plane + y * stride, pixels.Pixels.data() + y * 64 * 3, 64 * 3);
-    heif_context_encode_image(context, image, encoder, nullptr, nullptr);
-    ScratchFolder folder;
-    heif_context_write_to_file(context, folder.Path("p.heic").c_str());
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
-    return ReadFileBytes(folder.Path("p.heic"));
+    return MakeTestHeic(QuadrantPixels(64, 48).Pixels.data(), 64, 48);
 }
 
 TEST(PhotoFormats, EachIsReadAndWrittenAsBaselineJpegTheRightWayRound)
