@@ -20,7 +20,11 @@ std::string Text(const std::string& ansi)
     return NsisEscaped(Windows1252ToUtf8(ansi));
 }
 
-// The longest part that the install folder is extended by: "\<name>.dat", "\uninstall.exe", ...
+// New files are written under their names with this added, and put in place once all are written.
+const char kStaged[] = ".new";
+
+// The longest part that the install folder is extended by: "\<name>.dat", "\uninstall.exe", ...,
+// while staged.
 size_t LongestTail(const SetupScriptSpec& spec)
 {
     size_t longest = std::max(sizeof("\\uninstall.exe"), sizeof("\\INSTALL.LOG")) - 1;
@@ -29,7 +33,7 @@ size_t LongestTail(const SetupScriptSpec& spec)
     longest = std::max(longest, 1 + nameBytes + 4);
     for (const SetupScriptSpec::Song& song : spec.Songs)
         longest = std::max(longest, 1 + song.Installed.size());
-    return longest;
+    return longest + sizeof(kStaged) - 1;
 }
 
 // Windows-1252 text as the inside of a compile-time string (the version resource): makensis takes
@@ -57,6 +61,7 @@ void WriteHeader(std::ostringstream& out, const SetupScriptSpec& spec, const std
         << "; makensis -NOCONFIG -INPUTCHARSET UTF8 builds it from the folder of this script.\n"
         << "!define KV_DOLLAR \"$$\"\n"
         << "!define KV_DOLLAR_TEXT \"$\"\n"
+        << "!define KV_PACKAGE \"" << spec.PackageId << "\"\n"
         << (x86 ? "Unicode false\nTarget x86-ansi\n" : "Unicode true\nTarget amd64-unicode\n");
     switch (spec.Compression) {
     case SetupCompression::Lzma: out << "SetCompressor /SOLID lzma\n"; break;
@@ -87,7 +92,11 @@ void WriteHeader(std::ostringstream& out, const SetupScriptSpec& spec, const std
         << "Var KvDollar       ; a $ of a text where a \\ follows it\n"
         << "Var EntryState     ; the uninstall entry of this name: 0 none, 1 an earlier install, 2 other software's\n"
         << "Var EarlierDir     ; the earlier install's folder (EntryState 1)\n"
+        << "Var EarlierIcon    ; the earlier entry's DisplayIcon (EntryState 1)\n"
+        << "Var EarlierPackage ; the earlier entry's PackageIdentity (EntryState 1)\n"
         << "Var Wrote          ; 1 once this run has begun to write: a failure then removes what it wrote\n"
+        << "Var Unfinished     ; what an install that otherwise succeeded could not do, said at its end\n"
+        << "Var PlaceFailed    ; 1 when a written file could not be put in place\n"
         << "; Texts with the name, for LogicLib's tests: a text written into a macro's arguments would be\n"
         << "; read once more there, and a name such as $${NSISDIR} would then turn into a define.\n"
         << "Var ShowFileName   ; <name>.dat\n"
@@ -122,6 +131,8 @@ void WriteReadEntry(std::ostringstream& out, const std::string& key, const std::
     out << "Function ReadEntry\n"
         << "  StrCpy $EntryState 0\n"
         << "  StrCpy $EarlierDir \"\"\n"
+        << "  StrCpy $EarlierIcon \"\"\n"
+        << "  StrCpy $EarlierPackage \"\"\n"
         << "  ClearErrors\n"
         << "  EnumRegValue $R0 HKLM \"" << key << "\" 0\n"
         << "  ${If} $R0 == \"\"\n"
@@ -139,6 +150,8 @@ void WriteReadEntry(std::ostringstream& out, const std::string& key, const std::
         << "  ${AndIf} $R2 == \"$\\\"$R1\\uninstall.exe$\\\"\"\n"
         << "    StrCpy $EntryState 1\n"
         << "    StrCpy $EarlierDir $R1\n"
+        << "    ReadRegStr $EarlierIcon HKLM \"" << key << "\" \"DisplayIcon\"\n"
+        << "    ReadRegStr $EarlierPackage HKLM \"" << key << "\" \"PackageIdentity\"\n"
         << "  ${EndIf}\n"
         << "FunctionEnd\n\n";
 }
@@ -167,6 +180,32 @@ void WriteIsSaverProgram(std::ostringstream& out)
         << "  ${EndIf}\n"
         << "  System::Free $R6\n"
         << "FunctionEnd\n\n";
+}
+
+// The setups of both builds use one name: the 64-bit one lists its install in the registry's 64-bit
+// view, the 32-bit one (on 64-bit Windows) in the 32-bit view. An entry of the name in the other
+// view (the other build's install, or another program's) ends the setup, so that one name is
+// never installed twice, in two system folders under two entries.
+void WriteOtherViewCheck(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& key,
+                         const std::string& name)
+{
+    const bool x86 = spec.Arch == SetupArch::X86;
+    const std::string indent = x86 ? "    " : "  ";
+    if (x86)
+        out << "  ${If} ${RunningX64}\n";
+    out << indent << "SetRegView " << (x86 ? "64" : "32") << "\n"
+        << indent << "EnumRegValue $R0 HKLM \"" << key << "\" 0\n"
+        << indent << "EnumRegKey $R1 HKLM \"" << key << "\" 0\n"
+        << indent << "SetRegView default\n"
+        << indent << "${If} $R0 != \"\"\n"
+        << indent << "${OrIf} $R1 != \"\"\n";
+    WriteRefusal(out, indent + "  ",
+                 "The name $\\\"" + name + "$\\\" is already installed by a " + (x86 ? "64" : "32") +
+                     "-bit setup (its entry in the list of installed programs). Setup ends: uninstall that first, "
+                     "or give this screen saver another name.");
+    out << indent << "${EndIf}\n";
+    if (x86)
+        out << "  ${EndIf}\n";
 }
 
 // .onInit: where the saver program goes, the /ACTIVE switch, a name that the machine's ANSI code
@@ -218,7 +257,20 @@ void WriteInit(std::ostringstream& out, const SetupScriptSpec& spec, const std::
     WriteRefusal(out, "    ", "Another program is installed under the name $\\\"" + name +
                                    "$\\\" (its entry in the list of installed programs). Setup ends; "
                                    "the screen saver needs a name of its own.");
-    out << "  ${EndIf}\n"
+    out << "  ${EndIf}\n";
+    WriteOtherViewCheck(out, spec, key, name);
+    out << "  ; An earlier install of another package under this name (another saver packed with the same\n"
+        << "  ; name, or one whose setup wrote no identity) is replaced only when the user says so.\n"
+        << "  ${If} $EntryState == 1\n"
+        << "  ${AndIf} $EarlierPackage != \"${KV_PACKAGE}\"\n"
+        << "    ReadRegStr $R0 HKLM \"" << key << "\" \"Publisher\"\n"
+        << "    MessageBox MB_ICONQUESTION|MB_YESNO|MB_DEFBUTTON2 \"Another screen saver named $\\\"" << name
+        << "$\\\" is installed (in $EarlierDir, published by $\\\"$R0$\\\"). Replace it with this one?\" "
+           "/SD IDNO IDYES replaceEarlier\n"
+        << "    SetErrorLevel 2\n"
+        << "    Quit\n"
+        << "    replaceEarlier:\n"
+        << "  ${EndIf}\n"
         << "  ; A saver program of this name that the earlier install did not put there: another\n"
         << "  ; program's is never replaced; a saver of this kind is, after a question.\n"
         << "  ${If} ${FileExists} \"$SaverPath\"\n"
@@ -272,7 +324,17 @@ void WriteFolderCheck(std::ostringstream& out, const SetupScriptSpec& spec, cons
 {
     const bool x86 = spec.Arch == SetupArch::X86;
     const size_t longestFolder = kLongestPath - LongestTail(spec);
-    out << "Function CheckInstallFolder\n"
+    out << "; $R2 a path, $R6 a folder ending in \\: $R4 = 1 when the path lies inside it.\n"
+        << "Function IsInside\n"
+        << "  StrLen $R7 $R6\n"
+        << "  StrCpy $R8 $R2 $R7\n"
+        << "  StrCpy $R9 $R2 \"\" $R7\n"
+        << "  ${If} $R8 == $R6\n"
+        << "  ${AndIf} $R9 != \"\"\n"
+        << "    StrCpy $R4 1\n"
+        << "  ${EndIf}\n"
+        << "FunctionEnd\n\n"
+        << "Function CheckInstallFolder\n"
         << "  StrCpy $R0 \"\"\n";
     if (x86) {
         // The ANSI setup gets a folder the code page cannot write with ? in its place.
@@ -309,6 +371,25 @@ void WriteFolderCheck(std::ostringstream& out, const SetupScriptSpec& spec, cons
         << "  Call HoldsChar\n"
         << "  ${If} $R7 == 1\n"
         << "    StrCpy $R0 \"The folder name may not hold the character %.\"\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
+        << "  ; Only inside Program Files can no standard user change what this setup writes (the\n"
+        << "  ; uninstaller runs with administrator rights from there), plant a junction in its way, or\n"
+        << "  ; move the folder aside; a folder elsewhere inherits its parent's rights, which on C:\\ let\n"
+        << "  ; any user modify it. The folder as given, with no . or .. in it: its full path is itself.\n"
+        << "  System::Call 'kernel32::GetFullPathName(t \"$INSTDIR\", i ${NSIS_MAX_STRLEN}, t .R2, p 0) i .R3'\n"
+        << "  StrCpy $R4 0\n"
+        << "  ${If} $R3 > 0\n"
+        << "  ${AndIf} $R2 == $INSTDIR\n"
+        << "    StrCpy $R6 \"$PROGRAMFILES\\\"\n"
+        << "    Call IsInside\n"
+        << "    StrCpy $R6 \"$PROGRAMFILES64\\\"\n"
+        << "    Call IsInside\n"
+        << "  ${EndIf}\n"
+        << "  ${If} $R4 != 1\n"
+        << "    StrCpy $R0 \"The folder $INSTDIR is not inside $PROGRAMFILES: other users could change the "
+           "screen saver's files there, which its uninstaller, run as administrator, would then use. Please "
+           "choose a folder inside $PROGRAMFILES.\"\n"
         << "    Return\n"
         << "  ${EndIf}\n"
         << "  ; What this setup would write there may be replaced only in the earlier install's folder.\n"
@@ -378,11 +459,13 @@ void WriteInUseCheck(std::ostringstream& out, const SetupScriptSpec& spec, const
         << "FunctionEnd\n\n";
 }
 
-// An earlier install of this saver goes first: of what its log lists, only the names this setup
-// itself installs (the saver program, <name>.dat, juk00001.wav ... and uninstall.exe in its
-// folder), since a log outside Program Files may have been edited by any user; then the log, its
-// uninstaller, and its folder when that is then empty.
-void WriteRemoveEarlier(std::ostringstream& out, const std::string& name)
+// What is left of an earlier install once the new one is in place. In another folder: of what its
+// log lists, only the names this setup itself installs (<name>.dat, juk00001.wav ... and
+// uninstall.exe in its folder), since an earlier setup may have put its folder where any user could
+// edit the log; then the log, its uninstaller, and its folder when that is then empty. In the same
+// folder: the songs this install no longer has. A leftover that cannot be deleted is named at the
+// end (a stale song would be played).
+void WriteRemoveEarlier(std::ostringstream& out, const SetupScriptSpec& spec)
 {
     out << "; $R2 a line of the earlier log, $R0 its folder: $R4 = 1 for a name this setup installs.\n"
         << "Function IsInstalledName\n"
@@ -420,9 +503,41 @@ void WriteRemoveEarlier(std::ostringstream& out, const std::string& name)
         << "  ${LoopUntil} $3 == 5\n"
         << "  StrCpy $R4 1\n"
         << "FunctionEnd\n\n"
+        << "; $R2 a leftover of the earlier install: deleted; one that stays is named at the end.\n"
+        << "Function DeleteLeftover\n"
+        << "  Delete \"$R2\"\n"
+        << "  ${If} ${FileExists} \"$R2\"\n"
+        << "    StrCpy $Unfinished \"$Unfinished$\\r$\\n$R2\"\n"
+        << "  ${EndIf}\n"
+        << "FunctionEnd\n\n";
+    out << "; $R3 a file name: $R5 = 1 for a song of this install.\n"
+        << "Function IsNewSong\n"
+        << "  StrCpy $R5 1\n";
+    for (const SetupScriptSpec::Song& song : spec.Songs)
+        out << "  ${If} $R3 == \"" << Text(song.Installed) << "\"\n"
+            << "    Return\n"
+            << "  ${EndIf}\n";
+    out << "  StrCpy $R5 0\n"
+        << "FunctionEnd\n\n"
         << "Function RemoveEarlierInstall\n"
         << "  StrCpy $R0 $EarlierDir\n"
         << "  ${If} $R0 == \"\"\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
+        << "  ${If} $R0 == $INSTDIR\n"
+        << "    ; The same folder: its files are this install's now, but for songs it no longer has.\n"
+        << "    FindFirst $R1 $R3 \"$R0\\juk*.*\"\n"
+        << "    ${DoWhile} $R3 != \"\"\n"
+        << "      StrCpy $R2 \"$R0\\$R3\"\n"
+        << "      Call IsInstalledName\n"
+        << "      Call IsNewSong\n"
+        << "      ${If} $R4 == 1\n"
+        << "      ${AndIf} $R5 == 0\n"
+        << "        Call DeleteLeftover\n"
+        << "      ${EndIf}\n"
+        << "      FindNext $R1 $R3\n"
+        << "    ${Loop}\n"
+        << "    FindClose $R1\n"
         << "    Return\n"
         << "  ${EndIf}\n"
         << "  ClearErrors\n"
@@ -444,15 +559,84 @@ void WriteRemoveEarlier(std::ostringstream& out, const std::string& name)
         << "        ${EndIf}\n"
         << "      ${Loop}\n"
         << "      Call IsInstalledName\n"
+        << "      ; The saver program is this install's now.\n"
         << "      ${If} $R4 == 1\n"
-        << "        Delete \"$R2\"\n"
+        << "      ${AndIf} $R2 != $SaverPath\n"
+        << "        Call DeleteLeftover\n"
         << "      ${EndIf}\n"
         << "    ${Loop}\n"
         << "    FileClose $R1\n"
         << "  ${EndIf}\n"
-        << "  Delete \"$R0\\INSTALL.LOG\"\n"
-        << "  Delete \"$R0\\uninstall.exe\"\n"
+        << "  StrCpy $R2 \"$R0\\INSTALL.LOG\"\n"
+        << "  Call DeleteLeftover\n"
+        << "  StrCpy $R2 \"$R0\\uninstall.exe\"\n"
+        << "  Call DeleteLeftover\n"
         << "  RMDir \"$R0\"\n"
+        << "FunctionEnd\n\n";
+}
+
+// The setup runs as an administrator, possibly another account than the one at the desktop (its
+// password typed at the elevation prompt): the platform's screen saver and the saver's settings
+// belong to the desktop's user, whose HKEY_CURRENT_USER another account's setup cannot reach.
+// $R0 = 1 when this setup runs as the user of the desktop's shell (or there is no shell).
+void WriteShellUserCheck(std::ostringstream& out)
+{
+    out << "; $R1 a process handle: $R2 = a copy of its user's SID (System::Free it), or 0.\n"
+        << "Function ProcessUser\n"
+        << "  StrCpy $R2 0\n"
+        << "  System::Call 'advapi32::OpenProcessToken(p R1, i 8, *p .R3) i .R4'\n"
+        << "  ${If} $R4 == 0\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
+        << "  System::Alloc 512\n"
+        << "  Pop $R5\n"
+        << "  System::Call 'advapi32::GetTokenInformation(p R3, i 1, p R5, i 512, *i .R6) i .R4'\n"
+        << "  ${If} $R4 != 0\n"
+        << "    System::Call '*$R5(p .R6)'\n"
+        << "    System::Call 'advapi32::GetLengthSid(p R6) i .R7'\n"
+        << "    System::Alloc $R7\n"
+        << "    Pop $R2\n"
+        << "    System::Call 'advapi32::CopySid(i R7, p R2, p R6) i .R4'\n"
+        << "  ${EndIf}\n"
+        << "  System::Free $R5\n"
+        << "  System::Call 'kernel32::CloseHandle(p R3)'\n"
+        << "FunctionEnd\n\n"
+        << "Function ForShellUser\n"
+        << "  StrCpy $R0 1\n"
+        << "  System::Call 'user32::GetShellWindow() p .R1'\n"
+        << "  ${If} $R1 == 0\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
+        << "  StrCpy $R0 0\n"
+        << "  System::Call 'user32::GetWindowThreadProcessId(p R1, *i .R8) i'\n"
+        << "  ; PROCESS_QUERY_LIMITED_INFORMATION\n"
+        << "  System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i R8) p .R1'\n"
+        << "  ${If} $R1 == 0\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
+        << "  Call ProcessUser\n"
+        << "  System::Call 'kernel32::CloseHandle(p R1)'\n"
+        << "  StrCpy $R9 $R2\n"
+        << "  System::Call 'kernel32::GetCurrentProcess() p .R1'\n"
+        << "  Call ProcessUser\n"
+        << "  ${If} $R2 != 0\n"
+        << "  ${AndIf} $R9 != 0\n"
+        << "    System::Call 'advapi32::EqualSid(p R2, p R9) i .R0'\n"
+        << "    ${If} $R0 != 0\n"
+        << "      StrCpy $R0 1\n"
+        << "    ${EndIf}\n"
+        << "  ${EndIf}\n"
+        << "  ${If} $R2 != 0\n"
+        << "    System::Free $R2\n"
+        << "  ${EndIf}\n"
+        << "  ${If} $R9 != 0\n"
+        << "    System::Free $R9\n"
+        << "  ${EndIf}\n"
+        << "FunctionEnd\n\n"
+        << "; What is left to the user when the setup runs as another account.\n"
+        << "Function LeftToTheUser\n"
+        << "  StrCpy $Unfinished \"$Unfinished$\\r$\\nSetup ran as another account than the desktop's, so it could "
+           "not do this for you: choose the screen saver, and open its settings, in the display settings.\"\n"
         << "FunctionEnd\n\n";
 }
 
@@ -460,6 +644,11 @@ void WriteSettingsFunctions(std::ostringstream& out, const SetupScriptSpec& spec
 {
     out << "; The platform's screen saver: the short path, as the display control panel stores it.\n"
         << "Function MakeActive\n"
+        << "  Call ForShellUser\n"
+        << "  ${If} $R0 != 1\n"
+        << "    Call LeftToTheUser\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
         << "  GetFullPathName /SHORT $R0 \"$SaverPath\"\n"
         << "  ${If} $R0 == \"\"\n"
         << "    StrCpy $R0 \"$SaverPath\"\n"
@@ -474,28 +663,64 @@ void WriteSettingsFunctions(std::ostringstream& out, const SetupScriptSpec& spec
     out << "FunctionEnd\n\n"
         << "; The settings dialog without an owner, as the shell's Configure starts it.\n"
         << "Function OpenSettings\n"
+        << "  Call ForShellUser\n"
+        << "  ${If} $R0 != 1\n"
+        << "    StrCpy $Unfinished \"\"\n"
+        << "    Call LeftToTheUser\n"
+        << "    MessageBox MB_ICONINFORMATION|MB_OK \"$Unfinished\" /SD IDOK\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
         << "  Exec '\"$SaverPath\"'\n"
         << "FunctionEnd\n\n";
 }
 
-// A failure once this run has begun to write (a file or a registry value refused, or Abort chosen
-// when a file could not be replaced) removes what it wrote, so that no half install, and no log
-// that would make later setups refuse the folder, is left.
+// The names this install writes into its folder.
+std::vector<std::string> FolderFiles(const SetupScriptSpec& spec, const std::string& name)
+{
+    std::vector<std::string> files = {name + ".dat"};
+    for (const SetupScriptSpec::Song& song : spec.Songs)
+        files.push_back(Text(song.Installed));
+    files.push_back("uninstall.exe");
+    files.push_back("INSTALL.LOG");
+    return files;
+}
+
+// A failure while this run writes its files (under their staged names) or its uninstall entry
+// removes what it wrote and gives the earlier install's entry back: the earlier install, whose
+// files are not touched before then, keeps working, and no log is left that would make later
+// setups refuse the folder.
 void WriteFailureCleanup(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& name)
 {
+    const std::string key = kUninstallEntryPrefix + name;
     out << "Function .onInstFailed\n"
         << "  ${If} $Wrote != 1\n"
         << "    Return\n"
+        << "  ${EndIf}\n";
+    for (const std::string& file : FolderFiles(spec, name))
+        out << "  Delete \"$INSTDIR\\" << file << kStaged << "\"\n";
+    out << "  Delete \"$SaverPath" << kStaged << "\"\n"
+        << "  ${If} $EntryState == 1\n"
+        << "    WriteRegStr HKLM \"" << key << "\" \"UninstallString\" \"$\\\"$EarlierDir\\uninstall.exe$\\\"\"\n"
+        << "    WriteRegStr HKLM \"" << key << "\" \"InstallLocation\" \"$EarlierDir\"\n"
+        << "    WriteRegStr HKLM \"" << key << "\" \"DisplayIcon\" \"$EarlierIcon\"\n"
+        << "    ${If} $EarlierPackage == \"\"\n"
+        << "      DeleteRegValue HKLM \"" << key << "\" \"PackageIdentity\"\n"
+        << "    ${Else}\n"
+        << "      WriteRegStr HKLM \"" << key << "\" \"PackageIdentity\" \"$EarlierPackage\"\n"
+        << "    ${EndIf}\n"
+        << "  ${Else}\n"
+        << "    DeleteRegKey HKLM \"" << key << "\"\n"
         << "  ${EndIf}\n"
-        << "  Delete \"$INSTDIR\\INSTALL.LOG\"\n"
-        << "  Delete \"$INSTDIR\\" << name << ".dat\"\n";
-    for (const SetupScriptSpec::Song& song : spec.Songs)
-        out << "  Delete \"$INSTDIR\\" << Text(song.Installed) << "\"\n";
-    out << "  Delete \"$INSTDIR\\uninstall.exe\"\n"
-        << "  Delete \"$SaverPath\"\n"
-        << "  DeleteRegKey HKLM \"" << kUninstallEntryPrefix << name << "\"\n"
         << "  SetOutPath \"$TEMP\"  ; the install folder is the current one since SetOutPath\n"
         << "  RMDir \"$INSTDIR\"\n"
+        << "FunctionEnd\n\n"
+        << "; $R8 a file written under its staged name: put in place, replacing the earlier one at once.\n"
+        << "Function PutInPlace\n"
+        << "  System::Call 'kernel32::MoveFileEx(t \"$R8" << kStaged << "\", t R8, i 1) i .R7'\n"
+        << "  ${If} $R7 == 0\n"
+        << "    StrCpy $PlaceFailed 1\n"
+        << "    StrCpy $Unfinished \"$Unfinished$\\r$\\nSetup could not put $R8 in place.\"\n"
+        << "  ${EndIf}\n"
         << "FunctionEnd\n\n";
 }
 
@@ -509,16 +734,18 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
     WriteRefusal(out, "    ", "$R0");
     out << "  ${EndIf}\n"
         << "  Call CheckFilesInUse\n"
-        << "  Call RemoveEarlierInstall\n"
+        << "  StrCpy $Unfinished \"\"\n"
+        << "  StrCpy $PlaceFailed 0\n"
+        << "  ; The new files first, under staged names beside the ones they replace.\n"
         << "  StrCpy $Wrote 1\n"
         << "  ClearErrors\n"
         << "  SetOverwrite on\n"
         << "  SetOutPath \"$INSTDIR\"\n"
-        << "  File \"/oname=" << name << ".dat\" \"" << NsisEscaped(spec.ShowFile) << "\"\n";
+        << "  File \"/oname=" << name << ".dat" << kStaged << "\" \"" << NsisEscaped(spec.ShowFile) << "\"\n";
     for (const SetupScriptSpec::Song& song : spec.Songs)
-        out << "  File \"/oname=" << Text(song.Installed) << "\" \"" << NsisEscaped(song.File) << "\"\n";
-    out << "  File \"/oname=uninstall.exe\" \"" << NsisEscaped(spec.UninstallerFile) << "\"\n"
-        << "  File \"/oname=$SaverPath\" \"" << NsisEscaped(spec.SaverFile) << "\"\n"
+        out << "  File \"/oname=" << Text(song.Installed) << kStaged << "\" \"" << NsisEscaped(song.File) << "\"\n";
+    out << "  File \"/oname=uninstall.exe" << kStaged << "\" \"" << NsisEscaped(spec.UninstallerFile) << "\"\n"
+        << "  File \"/oname=$SaverPath" << kStaged << "\" \"" << NsisEscaped(spec.SaverFile) << "\"\n"
         << "  ${If} ${Errors}\n"
         << "    MessageBox MB_ICONSTOP|MB_OK \"Setup could not write the screen saver's files.\" /SD IDOK\n"
         << "    SetErrorLevel 1\n"
@@ -526,7 +753,7 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
         << "  ${EndIf}\n"
         << "  ; The install log: ANSI code page, CR LF, the saver program first (the uninstaller\n"
         << "  ; takes the saver's name from that line).\n"
-        << "  FileOpen $0 \"$INSTDIR\\INSTALL.LOG\" w\n"
+        << "  FileOpen $0 \"$INSTDIR\\INSTALL.LOG" << kStaged << "\" w\n"
         << "  FileWrite $0 \"$SaverPath$\\r$\\n\"\n"
         << "  FileWrite $0 \"$INSTDIR\\" << name << ".dat$\\r$\\n\"\n";
     for (const SetupScriptSpec::Song& song : spec.Songs)
@@ -538,6 +765,7 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
         << "  WriteRegStr HKLM \"" << key << "\" \"InstallLocation\" \"$INSTDIR\"\n"
         << "  WriteRegStr HKLM \"" << key << "\" \"DisplayIcon\" \"$SaverPath\"\n"
         << "  WriteRegStr HKLM \"" << key << "\" \"Publisher\" \"" << Text(spec.Publisher) << "\"\n"
+        << "  WriteRegStr HKLM \"" << key << "\" \"PackageIdentity\" \"${KV_PACKAGE}\"\n"
         << "  WriteRegDWORD HKLM \"" << key << "\" \"VersionMajor\" " << spec.VersionMajor << "\n"
         << "  WriteRegDWORD HKLM \"" << key << "\" \"VersionMinor\" " << spec.VersionMinor << "\n"
         << "  WriteRegStr HKLM \"" << key << "\" \"DisplayVersion\" \"" << spec.VersionMajor << "."
@@ -549,6 +777,14 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
         << "    SetErrorLevel 1\n"
         << "    Abort\n"
         << "  ${EndIf}\n"
+        << "  ; Everything is written: the files go in place, then the earlier install's leftovers.\n"
+        << "  StrCpy $Wrote 2\n";
+    for (const std::string& file : FolderFiles(spec, name))
+        out << "  StrCpy $R8 \"$INSTDIR\\" << file << "\"\n"
+            << "  Call PutInPlace\n";
+    out << "  StrCpy $R8 \"$SaverPath\"\n"
+        << "  Call PutInPlace\n"
+        << "  Call RemoveEarlierInstall\n"
         << "  ; EstimatedSize, in KiB: the install folder and the saver program.\n"
         << "  ${GetSize} \"$INSTDIR\" \"/S=0K /G=0\" $1 $2 $3\n"
         << "  FileOpen $4 \"$SaverPath\" r\n"
@@ -559,6 +795,17 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
         << "  WriteRegDWORD HKLM \"" << key << "\" \"EstimatedSize\" $1\n"
         << "  ${If} $MakeActiveNow == 1\n"
         << "    Call MakeActive\n"
+        << "  ${EndIf}\n"
+        << "  ; What could not be done is said, never hidden: 1 when a file could not be put in place,\n"
+        << "  ; 4 when a leftover of the earlier install (a song the saver would play) could not be removed\n"
+        << "  ; or what /ACTIVE asks was left to the user.\n"
+        << "  ${If} $Unfinished != \"\"\n"
+        << "    MessageBox MB_ICONEXCLAMATION|MB_OK \"The screen saver is installed, but:$Unfinished\" /SD IDOK\n"
+        << "    ${If} $PlaceFailed == 1\n"
+        << "      SetErrorLevel 1\n"
+        << "    ${Else}\n"
+        << "      SetErrorLevel 4\n"
+        << "    ${EndIf}\n"
         << "  ${EndIf}\n"
         << "SectionEnd\n";
 }
@@ -594,7 +841,8 @@ std::string BuildSetupScript(const SetupScriptSpec& spec)
     WriteHoldsChar(out);
     WriteFolderCheck(out, spec, name);
     WriteInUseCheck(out, spec, name);
-    WriteRemoveEarlier(out, name);
+    WriteRemoveEarlier(out, spec);
+    WriteShellUserCheck(out);
     WriteSettingsFunctions(out, spec);
     WriteFailureCleanup(out, spec, name);
     WriteSection(out, spec, name);
