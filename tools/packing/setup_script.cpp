@@ -6,6 +6,9 @@
 #include "limits_and_keys.h"
 #include "setup_inputs.h"
 
+// The setup program's fixed variables and functions (setup_functions.nsh, embedded by the build).
+extern const char kSetupFunctions[];
+
 namespace {
 
 // Paths the saver and the uninstaller hold have at most this many characters.
@@ -62,6 +65,8 @@ void WriteHeader(std::ostringstream& out, const SetupScriptSpec& spec, const std
         << "!define KV_DOLLAR \"$$\"\n"
         << "!define KV_DOLLAR_TEXT \"$\"\n"
         << "!define KV_PACKAGE \"" << spec.PackageId << "\"\n"
+        << "!define KV_INTERNAL_NAME \"" << KELVANE_INTERNAL_NAME << "\"\n"
+        << "!define KV_STAGED \"" << kStaged << "\"\n"
         << (x86 ? "Unicode false\nTarget x86-ansi\n" : "Unicode true\nTarget amd64-unicode\n");
     switch (spec.Compression) {
     case SetupCompression::Lzma: out << "SetCompressor /SOLID lzma\n"; break;
@@ -87,20 +92,7 @@ void WriteHeader(std::ostringstream& out, const SetupScriptSpec& spec, const std
         << "VIAddVersionKey /LANG=1033 LegalCopyright \"" << CompileTimeText(spec.Publisher) << "\"\n";
     out << "\n!include MUI2.nsh\n!include LogicLib.nsh\n!include FileFunc.nsh\n"
         << (x86 ? "!include x64.nsh\n!include WinVer.nsh\n" : "") << "\n"
-        << "Var SaverPath      ; the saver program, where the platform lists screen savers\n"
-        << "Var MakeActiveNow  ; 1 when /ACTIVE was given\n"
-        << "Var KvDollar       ; a $ of a text where a \\ follows it\n"
-        << "Var EntryState     ; the uninstall entry of this name: 0 none, 1 an earlier install, 2 other software's\n"
-        << "Var EarlierDir     ; the earlier install's folder (EntryState 1)\n"
-        << "Var EarlierIcon    ; the earlier entry's DisplayIcon (EntryState 1)\n"
-        << "Var EarlierPackage ; the earlier entry's PackageIdentity (EntryState 1)\n"
-        << "Var Wrote          ; 1 once this run has begun to write: a failure then removes what it wrote\n"
-        << "Var Unfinished     ; what an install that otherwise succeeded could not do, said at its end\n"
-        << "Var PlaceFailed    ; 1 when a written file could not be put in place\n"
-        << "; Texts with the name, for LogicLib's tests: a text written into a macro's arguments would be\n"
-        << "; read once more there, and a name such as $${NSISDIR} would then turn into a define.\n"
-        << "Var ShowFileName   ; <name>.dat\n"
-        << "Var EntryName      ; the uninstall entry's DisplayName\n\n"
+        << kSetupFunctions << "\n"
         << "!define MUI_ABORTWARNING\n"
         << "!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave\n"
         << "!insertmacro MUI_PAGE_DIRECTORY\n"
@@ -153,32 +145,6 @@ void WriteReadEntry(std::ostringstream& out, const std::string& key, const std::
         << "    ReadRegStr $EarlierIcon HKLM \"" << key << "\" \"DisplayIcon\"\n"
         << "    ReadRegStr $EarlierPackage HKLM \"" << key << "\" \"PackageIdentity\"\n"
         << "  ${EndIf}\n"
-        << "FunctionEnd\n\n";
-}
-
-// $R9 a program: $R8 = 1 when its version resource names it a build of this saver (InternalName).
-void WriteIsSaverProgram(std::ostringstream& out)
-{
-    out << "Function IsSaverProgram\n"
-        << "  StrCpy $R8 0\n"
-        << "  System::Call 'version::GetFileVersionInfoSize(t R9, *i 0) i .R7'\n"
-        << "  ${If} $R7 <= 0\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  System::Alloc $R7\n"
-        << "  Pop $R6\n"
-        << "  System::Call 'version::GetFileVersionInfo(t R9, i 0, i R7, p R6) i .R5'\n"
-        << "  ${If} $R5 != 0\n"
-        << "    System::Call 'version::VerQueryValue(p R6, t \"\\StringFileInfo\\040904E4\\InternalName\", *p .R4, *i .R3) i .R5'\n"
-        << "    ${If} $R5 != 0\n"
-        << "    ${AndIf} $R4 != 0\n"
-        << "      System::Call 'kernel32::lstrcpyn(t .R3, p R4, i 16) p'\n"
-        << "      ${If} $R3 == \"kelvane\"\n"
-        << "        StrCpy $R8 1\n"
-        << "      ${EndIf}\n"
-        << "    ${EndIf}\n"
-        << "  ${EndIf}\n"
-        << "  System::Free $R6\n"
         << "FunctionEnd\n\n";
 }
 
@@ -299,42 +265,12 @@ void WriteInit(std::ostringstream& out, const SetupScriptSpec& spec, const std::
         << "FunctionEnd\n\n";
 }
 
-// $R8 text, $R9 one character: $R7 = 1 when the text holds it.
-void WriteHoldsChar(std::ostringstream& out)
-{
-    out << "Function HoldsChar\n"
-        << "  StrCpy $R7 0\n"
-        << "  StrCpy $R6 0\n"
-        << "  ${Do}\n"
-        << "    StrCpy $R5 $R8 1 $R6\n"
-        << "    ${If} $R5 == \"\"\n"
-        << "      ${Break}\n"
-        << "    ${EndIf}\n"
-        << "    ${If} $R5 == $R9\n"
-        << "      StrCpy $R7 1\n"
-        << "      ${Break}\n"
-        << "    ${EndIf}\n"
-        << "    IntOp $R6 $R6 + 1\n"
-        << "  ${Loop}\n"
-        << "FunctionEnd\n\n";
-}
-
 // The install folder: $R0 = why it cannot be used, or empty.
 void WriteFolderCheck(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& name)
 {
     const bool x86 = spec.Arch == SetupArch::X86;
     const size_t longestFolder = kLongestPath - LongestTail(spec);
-    out << "; $R2 a path, $R6 a folder ending in \\: $R4 = 1 when the path lies inside it.\n"
-        << "Function IsInside\n"
-        << "  StrLen $R7 $R6\n"
-        << "  StrCpy $R8 $R2 $R7\n"
-        << "  StrCpy $R9 $R2 \"\" $R7\n"
-        << "  ${If} $R8 == $R6\n"
-        << "  ${AndIf} $R9 != \"\"\n"
-        << "    StrCpy $R4 1\n"
-        << "  ${EndIf}\n"
-        << "FunctionEnd\n\n"
-        << "Function CheckInstallFolder\n"
+    out << "Function CheckInstallFolder\n"
         << "  StrCpy $R0 \"\"\n";
     if (x86) {
         // The ANSI setup gets a folder the code page cannot write with ? in its place.
@@ -422,25 +358,7 @@ void WriteFolderCheck(std::ostringstream& out, const SetupScriptSpec& spec, cons
 // cancelled setup leaves the earlier install whole. Exit code 3 when cancelled or silent.
 void WriteInUseCheck(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& name)
 {
-    out << "; $R9 a file: returns when it is missing or can be written.\n"
-        << "Function WaitUntilWritable\n"
-        << "  ${IfNot} ${FileExists} \"$R9\"\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  retry:\n"
-        << "  ClearErrors\n"
-        << "  FileOpen $R8 \"$R9\" a\n"
-        << "  ${IfNot} ${Errors}\n"
-        << "    FileClose $R8\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL \"$R9 is in use: close the screen saver (also its "
-           "preview in the display settings and its settings dialog) and choose Retry. Cancel leaves "
-           "everything as it is.\" /SD IDCANCEL IDRETRY retry\n"
-        << "  SetErrorLevel 3\n"
-        << "  Quit\n"
-        << "FunctionEnd\n\n"
-        << "Function CheckFilesInUse\n"
+    out << "Function CheckFilesInUse\n"
         << "  StrCpy $R9 \"$SaverPath\"\n"
         << "  Call WaitUntilWritable\n";
     std::vector<std::string> installed = {name + ".dat", "uninstall.exe", "INSTALL.LOG"};
@@ -459,57 +377,9 @@ void WriteInUseCheck(std::ostringstream& out, const SetupScriptSpec& spec, const
         << "FunctionEnd\n\n";
 }
 
-// What is left of an earlier install once the new one is in place. In another folder: of what its
-// log lists, only the names this setup itself installs (<name>.dat, juk00001.wav ... and
-// uninstall.exe in its folder), since an earlier setup may have put its folder where any user could
-// edit the log; then the log, its uninstaller, and its folder when that is then empty. In the same
-// folder: the songs this install no longer has. A leftover that cannot be deleted is named at the
-// end (a stale song would be played).
+// The songs of this install, for RemoveEarlierInstall (which leaves them in the same folder).
 void WriteRemoveEarlier(std::ostringstream& out, const SetupScriptSpec& spec)
 {
-    out << "; $R2 a line of the earlier log, $R0 its folder: $R4 = 1 for a name this setup installs.\n"
-        << "Function IsInstalledName\n"
-        << "  StrCpy $R4 1\n"
-        << "  ${If} $R2 == $SaverPath\n"
-        << "  ${OrIf} $R2 == \"$R0\\$ShowFileName\"\n"
-        << "  ${OrIf} $R2 == \"$R0\\uninstall.exe\"\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  ; $R0\\juk, five digits, .wav, .mp3 or .mid\n"
-        << "  StrCpy $R4 0\n"
-        << "  StrLen $0 \"$R0\\juk\"\n"
-        << "  StrCpy $1 $R2 $0\n"
-        << "  StrCpy $2 $R2 \"\" $0\n"
-        << "  StrLen $3 $2\n"
-        << "  ${If} $1 != \"$R0\\juk\"\n"
-        << "  ${OrIf} $3 != 9\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  StrCpy $1 $2 \"\" 5\n"
-        << "  ${If} $1 != \".wav\"\n"
-        << "  ${AndIf} $1 != \".mp3\"\n"
-        << "  ${AndIf} $1 != \".mid\"\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  StrCpy $3 0\n"
-        << "  ${Do}\n"
-        << "    StrCpy $R9 $2 1 $3\n"
-        << "    StrCpy $R8 \"0123456789\"\n"
-        << "    Call HoldsChar\n"
-        << "    ${If} $R7 == 0\n"
-        << "      Return\n"
-        << "    ${EndIf}\n"
-        << "    IntOp $3 $3 + 1\n"
-        << "  ${LoopUntil} $3 == 5\n"
-        << "  StrCpy $R4 1\n"
-        << "FunctionEnd\n\n"
-        << "; $R2 a leftover of the earlier install: deleted; one that stays is named at the end.\n"
-        << "Function DeleteLeftover\n"
-        << "  Delete \"$R2\"\n"
-        << "  ${If} ${FileExists} \"$R2\"\n"
-        << "    StrCpy $Unfinished \"$Unfinished$\\r$\\n$R2\"\n"
-        << "  ${EndIf}\n"
-        << "FunctionEnd\n\n";
     out << "; $R3 a file name: $R5 = 1 for a song of this install.\n"
         << "Function IsNewSong\n"
         << "  StrCpy $R5 1\n";
@@ -518,125 +388,6 @@ void WriteRemoveEarlier(std::ostringstream& out, const SetupScriptSpec& spec)
             << "    Return\n"
             << "  ${EndIf}\n";
     out << "  StrCpy $R5 0\n"
-        << "FunctionEnd\n\n"
-        << "Function RemoveEarlierInstall\n"
-        << "  StrCpy $R0 $EarlierDir\n"
-        << "  ${If} $R0 == \"\"\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  ${If} $R0 == $INSTDIR\n"
-        << "    ; The same folder: its files are this install's now, but for songs it no longer has.\n"
-        << "    FindFirst $R1 $R3 \"$R0\\juk*.*\"\n"
-        << "    ${DoWhile} $R3 != \"\"\n"
-        << "      StrCpy $R2 \"$R0\\$R3\"\n"
-        << "      Call IsInstalledName\n"
-        << "      Call IsNewSong\n"
-        << "      ${If} $R4 == 1\n"
-        << "      ${AndIf} $R5 == 0\n"
-        << "        Call DeleteLeftover\n"
-        << "      ${EndIf}\n"
-        << "      FindNext $R1 $R3\n"
-        << "    ${Loop}\n"
-        << "    FindClose $R1\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  ClearErrors\n"
-        << "  FileOpen $R1 \"$R0\\INSTALL.LOG\" r\n"
-        << "  ${IfNot} ${Errors}\n"
-        << "    ${Do}\n"
-        << "      ClearErrors\n"
-        << "      FileRead $R1 $R2\n"
-        << "      ${If} ${Errors}\n"
-        << "        ${Break}\n"
-        << "      ${EndIf}\n"
-        << "      ${Do}\n"
-        << "        StrCpy $R3 $R2 1 -1\n"
-        << "        ${If} $R3 == \"$\\r\"\n"
-        << "        ${OrIf} $R3 == \"$\\n\"\n"
-        << "          StrCpy $R2 $R2 -1\n"
-        << "        ${Else}\n"
-        << "          ${Break}\n"
-        << "        ${EndIf}\n"
-        << "      ${Loop}\n"
-        << "      Call IsInstalledName\n"
-        << "      ; The saver program is this install's now.\n"
-        << "      ${If} $R4 == 1\n"
-        << "      ${AndIf} $R2 != $SaverPath\n"
-        << "        Call DeleteLeftover\n"
-        << "      ${EndIf}\n"
-        << "    ${Loop}\n"
-        << "    FileClose $R1\n"
-        << "  ${EndIf}\n"
-        << "  StrCpy $R2 \"$R0\\INSTALL.LOG\"\n"
-        << "  Call DeleteLeftover\n"
-        << "  StrCpy $R2 \"$R0\\uninstall.exe\"\n"
-        << "  Call DeleteLeftover\n"
-        << "  RMDir \"$R0\"\n"
-        << "FunctionEnd\n\n";
-}
-
-// The setup runs as an administrator, possibly another account than the one at the desktop (its
-// password typed at the elevation prompt): the platform's screen saver and the saver's settings
-// belong to the desktop's user, whose HKEY_CURRENT_USER another account's setup cannot reach.
-// $R0 = 1 when this setup runs as the user of the desktop's shell (or there is no shell).
-void WriteShellUserCheck(std::ostringstream& out)
-{
-    out << "; $R1 a process handle: $R2 = a copy of its user's SID (System::Free it), or 0.\n"
-        << "Function ProcessUser\n"
-        << "  StrCpy $R2 0\n"
-        << "  System::Call 'advapi32::OpenProcessToken(p R1, i 8, *p .R3) i .R4'\n"
-        << "  ${If} $R4 == 0\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  System::Alloc 512\n"
-        << "  Pop $R5\n"
-        << "  System::Call 'advapi32::GetTokenInformation(p R3, i 1, p R5, i 512, *i .R6) i .R4'\n"
-        << "  ${If} $R4 != 0\n"
-        << "    System::Call '*$R5(p .R6)'\n"
-        << "    System::Call 'advapi32::GetLengthSid(p R6) i .R7'\n"
-        << "    System::Alloc $R7\n"
-        << "    Pop $R2\n"
-        << "    System::Call 'advapi32::CopySid(i R7, p R2, p R6) i .R4'\n"
-        << "  ${EndIf}\n"
-        << "  System::Free $R5\n"
-        << "  System::Call 'kernel32::CloseHandle(p R3)'\n"
-        << "FunctionEnd\n\n"
-        << "Function ForShellUser\n"
-        << "  StrCpy $R0 1\n"
-        << "  System::Call 'user32::GetShellWindow() p .R1'\n"
-        << "  ${If} $R1 == 0\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  StrCpy $R0 0\n"
-        << "  System::Call 'user32::GetWindowThreadProcessId(p R1, *i .R8) i'\n"
-        << "  ; PROCESS_QUERY_LIMITED_INFORMATION\n"
-        << "  System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i R8) p .R1'\n"
-        << "  ${If} $R1 == 0\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  Call ProcessUser\n"
-        << "  System::Call 'kernel32::CloseHandle(p R1)'\n"
-        << "  StrCpy $R9 $R2\n"
-        << "  System::Call 'kernel32::GetCurrentProcess() p .R1'\n"
-        << "  Call ProcessUser\n"
-        << "  ${If} $R2 != 0\n"
-        << "  ${AndIf} $R9 != 0\n"
-        << "    System::Call 'advapi32::EqualSid(p R2, p R9) i .R0'\n"
-        << "    ${If} $R0 != 0\n"
-        << "      StrCpy $R0 1\n"
-        << "    ${EndIf}\n"
-        << "  ${EndIf}\n"
-        << "  ${If} $R2 != 0\n"
-        << "    System::Free $R2\n"
-        << "  ${EndIf}\n"
-        << "  ${If} $R9 != 0\n"
-        << "    System::Free $R9\n"
-        << "  ${EndIf}\n"
-        << "FunctionEnd\n\n"
-        << "; What is left to the user when the setup runs as another account.\n"
-        << "Function LeftToTheUser\n"
-        << "  StrCpy $Unfinished \"$Unfinished$\\r$\\nSetup ran as another account than the desktop's, so it could "
-           "not do this for you: choose the screen saver, and open its settings, in the display settings.\"\n"
         << "FunctionEnd\n\n";
 }
 
@@ -713,14 +464,6 @@ void WriteFailureCleanup(std::ostringstream& out, const SetupScriptSpec& spec, c
         << "  ${EndIf}\n"
         << "  SetOutPath \"$TEMP\"  ; the install folder is the current one since SetOutPath\n"
         << "  RMDir \"$INSTDIR\"\n"
-        << "FunctionEnd\n\n"
-        << "; $R8 a file written under its staged name: put in place, replacing the earlier one at once.\n"
-        << "Function PutInPlace\n"
-        << "  System::Call 'kernel32::MoveFileEx(t \"$R8" << kStaged << "\", t R8, i 1) i .R7'\n"
-        << "  ${If} $R7 == 0\n"
-        << "    StrCpy $PlaceFailed 1\n"
-        << "    StrCpy $Unfinished \"$Unfinished$\\r$\\nSetup could not put $R8 in place.\"\n"
-        << "  ${EndIf}\n"
         << "FunctionEnd\n\n";
 }
 
@@ -836,13 +579,10 @@ std::string BuildSetupScript(const SetupScriptSpec& spec)
     out << "\xEF\xBB\xBF";
     WriteHeader(out, spec, name);
     WriteReadEntry(out, kUninstallEntryPrefix + name, name);
-    WriteIsSaverProgram(out);
     WriteInit(out, spec, name);
-    WriteHoldsChar(out);
     WriteFolderCheck(out, spec, name);
     WriteInUseCheck(out, spec, name);
     WriteRemoveEarlier(out, spec);
-    WriteShellUserCheck(out);
     WriteSettingsFunctions(out, spec);
     WriteFailureCleanup(out, spec, name);
     WriteSection(out, spec, name);
