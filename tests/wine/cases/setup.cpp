@@ -345,7 +345,7 @@ KV_CASE(a_silent_install_into_an_unusable_folder_installs_nothing)
     } folders[] = {
         {"a folder holding another saver's INSTALL.LOG", taken},
         {"a folder name with %", ProgramFiles("100% Fun")},
-        {"a folder too long for the saver's paths", ProgramFiles(std::string(200, 'x'))},
+        {"a folder too long for the saver's paths", ProgramFiles(std::string(230, 'x'))},
         // Other users could change what the uninstaller, run as administrator, finds there.
         {"a folder outside Program Files", CaseDir() + "Outside"},
         {"a path out of Program Files through ..", ProgramFiles("..\\KV Escaped")},
@@ -487,35 +487,38 @@ KV_CASE(a_failure_after_the_first_write_removes_what_the_run_wrote)
 // files are written beside it first, and its own are removed only once the new ones are in place.
 KV_CASE(a_failed_setup_leaves_the_earlier_install_working)
 {
-    const std::string blocker = ProgramFiles("KV Blocked");
+    Installed earlier(kTourName, ProgramFiles("KV Earlier"));
+    // A folder where the new song is to be written first: that write fails.
+    const std::string blocker = earlier.Folder + "\\juk00001.wav.new";
     const struct {
         const char* What;
         std::string Folder;
         bool DenyEntry;
     } failures[] = {
-        {"the uninstall entry refuses the new values, same folder", ProgramFiles("KV Earlier"), true},
+        {"the uninstall entry refuses the new values, same folder", earlier.Folder, true},
         {"the uninstall entry refuses the new values, another folder", ProgramFiles("KV Later"), true},
-        {"the new folder cannot be made (a file of its parent's name)", blocker + "\\Later", false},
+        {"a new file cannot be written", earlier.Folder, false},
     };
-    Installed earlier(kTourName, ProgramFiles("KV Earlier"));
     REQUIRE(RunSetup("tour.exe", "/S /D=" + earlier.Folder) == 0);
     const std::string log = ReadFileText(earlier.Log);
-    REQUIRE(WriteFileText(blocker, "a file, not a folder"));
     for (const auto& failure : failures) {
         KV_INFO(failure.What);
         {
             std::unique_ptr<WriteDeniedKey> denied;
             if (failure.DenyEntry)
                 denied.reset(new WriteDeniedKey(HKEY_LOCAL_MACHINE, UninstallKey(kTourName)));
+            else
+                REQUIRE(CreateDirectoryA(blocker.c_str(), nullptr));
             CHECK_EQ(RunSetup("tour-again.exe", "/S /D=" + failure.Folder), 1u);
         }
+        if (!failure.DenyEntry)
+            CHECK(RemoveDirectoryA(blocker.c_str()));
         if (failure.Folder != earlier.Folder)
             CHECK(!FileExists(failure.Folder));
         CheckInstalled(earlier, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
         CHECK_EQ(ReadFileText(earlier.Log), log);
         CHECK(!FileExists(earlier.Saver + ".new"));
     }
-    DeleteFileA(blocker.c_str());
     Uninstall(earlier);
 }
 
