@@ -151,6 +151,25 @@ DWORD RunSetup(const std::string& program, const std::string& arguments)
     return run.ExitCode;
 }
 
+// A question of the setup process (a dialog with a Yes button) other than `except`, polled for.
+HWND WaitForQuestion(DWORD setupProcess, HWND except)
+{
+    HWND question = nullptr;
+    hosttest::WaitUntil(
+        [&] {
+            question = FindWindowExA(nullptr, nullptr, "#32770", nullptr);
+            for (; question; question = FindWindowExA(nullptr, question, "#32770", nullptr)) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(question, &owner);
+                if (owner == setupProcess && question != except && GetDlgItem(question, IDYES))
+                    return true;
+            }
+            return false;
+        },
+        10000);
+    return question;
+}
+
 std::string LogText(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -556,6 +575,17 @@ KV_CASE(another_package_under_the_same_name_is_not_replaced_silently)
     CHECK_EQ(RunSetup("other-package.exe", "/S /D=" + saver.Folder), 2u);
     CHECK_EQ(RunSetup("other-package.exe", "/S /D=" + ProgramFiles("KV Package 2")), 2u);
     CHECK(!FileExists(ProgramFiles("KV Package 2")));
+    {
+        KV_INFO("the interactive setup asks first; No leaves the earlier install");
+        Process setup;
+        REQUIRE(setup.Start(Quote(SetupProgram("other-package.exe")), CaseDir()));
+        const HWND question = WaitForQuestion(setup.Id(), nullptr);
+        REQUIRE(question);
+        PostMessageA(GetDlgItem(question, IDNO), BM_CLICK, 0, 0);
+        DWORD code = 0;
+        CHECK(setup.Wait(kSetupTimeoutMs, &code));
+        CHECK_EQ(code, 2u);
+    }
     CheckInstalled(saver, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
     std::string after;
     CHECK(RegGetString(HKEY_LOCAL_MACHINE, UninstallKey(kTourName), "PackageIdentity", &after) && after == identity);
@@ -705,19 +735,7 @@ KV_CASE(a_name_with_dollars_keeps_its_folder_for_the_next_setup_and_cancel_asks)
     // Posted: the button's handler shows the question and waits in it.
     PostMessageA(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
     // The question comes before the setup ends.
-    HWND question = nullptr;
-    hosttest::WaitUntil(
-        [&] {
-            question = FindWindowExA(nullptr, nullptr, "#32770", nullptr);
-            for (; question; question = FindWindowExA(nullptr, question, "#32770", nullptr)) {
-                DWORD owner = 0;
-                GetWindowThreadProcessId(question, &owner);
-                if (owner == setup.Id() && question != window && GetDlgItem(question, IDYES))
-                    return true;
-            }
-            return false;
-        },
-        10000);
+    const HWND question = WaitForQuestion(setup.Id(), window);
     REQUIRE(question);
     CHECK(IsWindow(window));
     PostMessageA(GetDlgItem(question, IDYES), BM_CLICK, 0, 0);
