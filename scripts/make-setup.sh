@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# From photographs to a saver's setup program in one command: sets up the machine when needed,
+# From photographs to a saver's setup program in one command: sets up the machine when something
+# it needs is missing (or when --setup asks),
 # builds the show tools and the saver, prepares the photographs (kvprepare), writes a show of them
 # (kvshow) and packs it with its songs into a setup program (kvpack).
 #
@@ -7,7 +8,7 @@
 #                         [--banner TEXT] [--description TEXT] [--style book|card|pyramid|cube]
 #                         [--pause SECONDS] [--compression lzma|zlib|none] [--force]
 #                         [--fit pad|crop|stretch] [--max-side N] [--quality Q]
-#                         [--order name|taken] [--strict] [--as-is]
+#                         [--order name|taken] [--strict] [--as-is] [--package-id ID] [--setup]
 #                         OUT.exe PHOTO|FOLDER...
 #
 # Each photograph is turned upright by its orientation tag, fitted to the style's faces (--fit pad,
@@ -21,20 +22,22 @@
 # The show's title is NAME; its banner is NAME unless --banner says otherwise. The book (default)
 # shows every photograph; a card, pyramid or cube shows the first 2, 5 or 6. --arch x86 (default)
 # packs the 32-bit saver, what users get; amd64 the 64-bit one. Bad input: one line on standard
-# error and exit code 2, nothing written.
+# error and exit code 2, nothing written. --package-id: see kvpack --help.
+# The machine setup (scripts/setup.sh, which installs Debian packages and needs root) runs only when
+# a tool or library the build needs is missing, or with --setup; otherwise nothing runs as root.
 # KELVANE_PREBUILT=1 skips setup and the builds (the test command has just built everything).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-usage() { sed -n '5,11p' "$0" | sed 's/^# \{0,1\}//' >&2; }
+usage() { sed -n '6,12p' "$0" | sed 's/^# \{0,1\}//' >&2; }
 refuse() { echo "make-setup: $*" >&2; exit 2; }
 
-name="" arch=x86 banner="" description="" style=book pause=3 force=() as_is=no
+name="" arch=x86 banner="" description="" style=book pause=3 force=() as_is=no run_setup=no
 kvpack_options=() kvprepare_options=() songs=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --name|--song|--arch|--publisher|--banner|--description|--style|--pause|--compression|\
-    --fit|--max-side|--quality|--order)
+    --fit|--max-side|--quality|--order|--package-id)
       [ $# -ge 2 ] || refuse "$1 needs a value"
       case "$1" in
         --name) name=$2 ;;
@@ -42,6 +45,7 @@ while [ $# -gt 0 ]; do
         --arch) arch=$2 ;;
         --publisher) kvpack_options+=(--publisher "$2") ;;
         --compression) kvpack_options+=(--compression "$2") ;;
+        --package-id) kvpack_options+=(--package-id "$2") ;;
         --banner) banner=$2 ;;
         --description) description=$2 ;;
         --style) style=$2 ;;
@@ -52,6 +56,7 @@ while [ $# -gt 0 ]; do
     --force) force=(--force); shift ;;
     --strict) kvprepare_options+=(--strict); shift ;;
     --as-is) as_is=yes; shift ;;
+    --setup) run_setup=yes; shift ;;
     -h|--help) usage; exit 0 ;;
     --) shift; break ;;
     -*) refuse "unknown option $1 (see --help)" ;;
@@ -59,7 +64,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$name" ] || refuse "no --name: the saver's name, as the display control panel will list it"
-case "$arch" in x86) win=win32 ;; amd64) win=win64 ;; *) refuse "--arch takes x86 or amd64, not $arch" ;; esac
+case "$arch" in x86) win=win32 target=i686-w64-mingw32 ;; amd64) win=win64 target=x86_64-w64-mingw32 ;; *) refuse "--arch takes x86 or amd64, not $arch" ;; esac
 case "$style" in book) faces=0 ;; card) faces=2 ;; pyramid) faces=5 ;; cube) faces=6 ;;
   *) refuse "--style takes book, card, pyramid or cube, not $style" ;; esac
 [[ "$pause" =~ ^[0-9]+$ ]] && [ "$pause" -le 127 ] || refuse "--pause takes 0 to 127 seconds, not $pause"
@@ -95,9 +100,25 @@ for item in "$@"; do
 done
 [ ${#photos[@]} -le 1024 ] || refuse "${#photos[@]} photographs: a show holds at most 1024"
 
+# What the builds below need and the machine lacks (the first such thing), or nothing.
+missing_for_build() {
+  local tool
+  for tool in cmake ninja g++ pkg-config makensis "$target-g++"; do
+    command -v "$tool" >/dev/null || { echo "$tool"; return; }
+  done
+  pkg-config --exists libturbojpeg libexif libheif libpng libwebp libwebpdemux libtiff-4 ||
+    { echo "the photograph libraries"; return; }
+  [ -f "${KELVANE_CACHE:-/var/cache/kelvane}/libjpeg-turbo-$target/lib/libjpeg.a" ] ||
+    echo "libjpeg-turbo for $target"
+}
+
 if [ "${KELVANE_PREBUILT:-}" != 1 ]; then
-  echo "make-setup: setup and builds (the first time takes some minutes)"
-  if [ "$(id -u)" = 0 ]; then bash "$root/scripts/setup.sh"; else sudo bash "$root/scripts/setup.sh"; fi
+  missing=$(missing_for_build)
+  if [ "$run_setup" = yes ] || [ -n "$missing" ]; then
+    echo "make-setup: machine setup as root (${missing:+missing: $missing; }the first time takes some minutes)"
+    if [ "$(id -u)" = 0 ]; then bash "$root/scripts/setup.sh"; else sudo bash "$root/scripts/setup.sh"; fi
+  fi
+  echo "make-setup: builds"
   for preset in native "$win"; do
     cmake --preset "$preset" -S "$root" >/dev/null
   done

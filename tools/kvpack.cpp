@@ -24,16 +24,21 @@ const char kTool[] = "kvpack";
 constexpr int kBuildFailedExit = 1;
 
 const char kUsage[] =
-    "usage: kvpack --name NAME [--song FILE]... [--publisher TEXT] [--arch x86|amd64]\n"
+    "usage: kvpack --name NAME [--song FILE]... [--publisher TEXT] [--package-id ID] [--arch x86|amd64]\n"
     "              [--saver-dir DIR] [--compression lzma|zlib|none] [--force] OUT.exe SHOW.dat\n"
     "\n"
     "Writes OUT.exe, a setup program that installs the screen saver NAME: NAME.scr into the\n"
     "system folder, and NAME.dat (SHOW.dat), the songs as juk00001.* ... in the order given,\n"
-    "uninstall.exe and INSTALL.LOG into a folder the user may change (default: Program Files\\NAME).\n"
+    "uninstall.exe and INSTALL.LOG into a folder the user may change inside Program Files (default:\n"
+    "Program Files\\NAME).\n"
     "\n"
     "  --name NAME         the saver's name (UTF-8; characters of Windows-1252 only)\n"
     "  --song FILE         a .wav, .mp3 or .mid song; may be given again\n"
     "  --publisher TEXT    shown in the list of installed programs\n"
+    "  --package-id ID     tells this saver from another one packed under the same name (letters,\n"
+    "                      digits, . - _): a setup replaces an earlier install of another package\n"
+    "                      only when the user agrees, and a silent one refuses; default: made from\n"
+    "                      the publisher and the name\n"
     "  --arch x86|amd64    x86 (default): the 32-bit saver, for every Windows; amd64: the 64-bit one\n"
     "  --saver-dir DIR     the folder of kelvane.scr and uninstall.exe of that build (default: beside\n"
     "                      kvpack in win32/ or win64/, or the build tree's build/win32, build/win64)\n"
@@ -41,13 +46,16 @@ const char kUsage[] =
     "  --force             replace an existing OUT.exe\n"
     "\n"
     "The setup program takes NSIS's /S (silent) and /D=FOLDER (last, unquoted), and /ACTIVE to make\n"
-    "the saver the active screen saver in a silent install.\n";
+    "the saver the active screen saver in a silent install. It exits with 0 when installed, 1 when\n"
+    "it failed (the earlier install is kept), 2 when it refused before changing anything, 3 when a\n"
+    "file in use was not closed, 4 when installed with something left undone, which it names.\n";
 
 struct Options {
     std::string NameUtf8;
     bool NameGiven = false;
     std::vector<std::string> Songs;
     std::string PublisherUtf8;
+    std::string PackageId;
     SetupArch Arch = SetupArch::X86;
     SetupCompression Compression = SetupCompression::Lzma;
     std::string SaverDir;
@@ -105,6 +113,9 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
             options->Songs.push_back(value);
         } else if (name == "--publisher") {
             if (!args.TakeValue(&options->PublisherUtf8, error))
+                return false;
+        } else if (name == "--package-id") {
+            if (!args.TakeValue(&options->PackageId, error))
                 return false;
         } else if (name == "--saver-dir") {
             if (!args.TakeValue(&options->SaverDir, error))
@@ -398,6 +409,7 @@ struct BuildInputs {
     Options Given;
     std::string Name;
     std::string Publisher;
+    std::string PackageId;
     SaverBuild Saver;
     std::vector<std::string> SongExtensions;
     std::string Makensis;
@@ -446,6 +458,7 @@ int Build(const BuildInputs& inputs)
     spec.Compression = options.Compression;
     spec.Name = inputs.Name;
     spec.Publisher = inputs.Publisher;
+    spec.PackageId = inputs.PackageId;
     spec.VersionMajor = KELVANE_VERSION_MAJOR;
     spec.VersionMinor = KELVANE_VERSION_MINOR;
     spec.Version = KELVANE_VERSION;
@@ -508,9 +521,11 @@ int Pack(Options& given)
     std::string error, title;
     if (!CheckSaverName(options.NameUtf8, &inputs.Name, &error) ||
         !CheckPlainText("publisher", options.PublisherUtf8, kLongestPublisher, &inputs.Publisher, &error) ||
+        (!options.PackageId.empty() && !CheckPackageId(options.PackageId, &error)) ||
         !CheckOutput(options, options.Positional[0], &error) ||
         !CheckShowFile(options.Positional[1], &title, &error))
         return ReportError(kTool, error, kUsageExit);
+    inputs.PackageId = options.PackageId.empty() ? DefaultPackageId(inputs.Publisher, inputs.Name) : options.PackageId;
     if (options.Songs.size() > kMostSongs)
         return ReportError(kTool, "more than " + std::to_string(kMostSongs) + " songs", kUsageExit);
     for (const std::string& song : options.Songs) {

@@ -26,6 +26,9 @@ pack64() { "$tools/kvpack" --arch amd64 --saver-dir "$win64" "$@"; }
 pack64 --name "KV Setup Tour" --publisher "KV Test Publisher" \
   --song song.wav --song song.mp3 --song song.mid tour.exe show.dat
 pack64 --name "KV Setup Tour" --publisher "KV Test Publisher" --song song.wav tour-again.exe show.dat
+# Another saver packed under the same name: another package.
+pack64 --name "KV Setup Tour" --publisher "KV Test Publisher" --package-id another.tour --song song.wav \
+  other-package.exe show.dat
 pack64 --name "KV Café Ölstue" --song song.wav ansi.exe show.dat
 # $ where makensis reads escapes and variables: in the name and before a \ in the publisher.
 pack64 --name 'KV $1 Tour$' --publisher 'Pay $\n $\" $$ $\' dollar.exe show.dat

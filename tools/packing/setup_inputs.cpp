@@ -1,5 +1,6 @@
 #include "setup_inputs.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -308,6 +309,29 @@ bool CheckPlainText(const std::string& what, const std::string& utf8, size_t lon
         return Fail(error, "the " + what + " is longer than " + std::to_string(longest) + " characters");
     *ansi = text;
     return true;
+}
+
+bool CheckPackageId(const std::string& id, std::string* error)
+{
+    if (id.empty() || id.size() > 64)
+        return Fail(error, "the package identity must have 1 to 64 characters");
+    for (unsigned char c : id)
+        if (!std::isalnum(c) && c != '.' && c != '-' && c != '_')
+            return Fail(error, "the package identity may hold only ASCII letters, digits, '.', '-' and '_'");
+    return true;
+}
+
+std::string DefaultPackageId(const std::string& publisher, const std::string& name)
+{
+    // FNV-1a, 64 bits, over "<publisher>\n<name>" (neither holds a control character).
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : publisher + "\n" + name) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 bool CheckShowFile(const std::string& path, std::string* title, std::string* error)

@@ -35,6 +35,12 @@ bool CheckSaverName(const std::string& utf8, std::string* ansi, std::string* err
 bool CheckPlainText(const std::string& what, const std::string& utf8, size_t longest,
                     std::string* ansi, std::string* error);
 
+// A package identity as given (--package-id): 1 to 64 ASCII letters, digits, '.', '-' and '_'.
+bool CheckPackageId(const std::string& id, std::string* error);
+// The identity of a package when none is given: from the publisher and the saver's name (both
+// Windows-1252), so that every build of one saver by one publisher is the same package.
+std::string DefaultPackageId(const std::string& publisher, const std::string& name);
+
 // A show file as kvshow writes it and the saver plays it: header, texts and picture table inside
 // the file; a book, card, pyramid or cube at distance 0..3; 1 to 1024 entries, at least one
 // picture; every picture a JPEG stream whose header decodes, of a size the saver decodes.

@@ -6,6 +6,9 @@
 #include "limits_and_keys.h"
 #include "setup_inputs.h"
 
+// The setup program's fixed variables and functions (setup_functions.nsh, embedded by the build).
+extern const char kSetupFunctions[];
+
 namespace {
 
 // Paths the saver and the uninstaller hold have at most this many characters.
@@ -20,7 +23,11 @@ std::string Text(const std::string& ansi)
     return NsisEscaped(Windows1252ToUtf8(ansi));
 }
 
-// The longest part that the install folder is extended by: "\<name>.dat", "\uninstall.exe", ...
+// New files are written under their names with this added, and put in place once all are written.
+const char kStaged[] = ".new";
+
+// The longest part that the install folder is extended by: "\<name>.dat", "\uninstall.exe", ...,
+// while staged.
 size_t LongestTail(const SetupScriptSpec& spec)
 {
     size_t longest = std::max(sizeof("\\uninstall.exe"), sizeof("\\INSTALL.LOG")) - 1;
@@ -29,7 +36,7 @@ size_t LongestTail(const SetupScriptSpec& spec)
     longest = std::max(longest, 1 + nameBytes + 4);
     for (const SetupScriptSpec::Song& song : spec.Songs)
         longest = std::max(longest, 1 + song.Installed.size());
-    return longest;
+    return longest + sizeof(kStaged) - 1;
 }
 
 // Windows-1252 text as the inside of a compile-time string (the version resource): makensis takes
@@ -57,6 +64,9 @@ void WriteHeader(std::ostringstream& out, const SetupScriptSpec& spec, const std
         << "; makensis -NOCONFIG -INPUTCHARSET UTF8 builds it from the folder of this script.\n"
         << "!define KV_DOLLAR \"$$\"\n"
         << "!define KV_DOLLAR_TEXT \"$\"\n"
+        << "!define KV_PACKAGE \"" << spec.PackageId << "\"\n"
+        << "!define KV_INTERNAL_NAME \"" << KELVANE_INTERNAL_NAME << "\"\n"
+        << "!define KV_STAGED \"" << kStaged << "\"\n"
         << (x86 ? "Unicode false\nTarget x86-ansi\n" : "Unicode true\nTarget amd64-unicode\n");
     switch (spec.Compression) {
     case SetupCompression::Lzma: out << "SetCompressor /SOLID lzma\n"; break;
@@ -82,16 +92,7 @@ void WriteHeader(std::ostringstream& out, const SetupScriptSpec& spec, const std
         << "VIAddVersionKey /LANG=1033 LegalCopyright \"" << CompileTimeText(spec.Publisher) << "\"\n";
     out << "\n!include MUI2.nsh\n!include LogicLib.nsh\n!include FileFunc.nsh\n"
         << (x86 ? "!include x64.nsh\n!include WinVer.nsh\n" : "") << "\n"
-        << "Var SaverPath      ; the saver program, where the platform lists screen savers\n"
-        << "Var MakeActiveNow  ; 1 when /ACTIVE was given\n"
-        << "Var KvDollar       ; a $ of a text where a \\ follows it\n"
-        << "Var EntryState     ; the uninstall entry of this name: 0 none, 1 an earlier install, 2 other software's\n"
-        << "Var EarlierDir     ; the earlier install's folder (EntryState 1)\n"
-        << "Var Wrote          ; 1 once this run has begun to write: a failure then removes what it wrote\n"
-        << "; Texts with the name, for LogicLib's tests: a text written into a macro's arguments would be\n"
-        << "; read once more there, and a name such as $${NSISDIR} would then turn into a define.\n"
-        << "Var ShowFileName   ; <name>.dat\n"
-        << "Var EntryName      ; the uninstall entry's DisplayName\n\n"
+        << kSetupFunctions << "\n"
         << "!define MUI_ABORTWARNING\n"
         << "!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave\n"
         << "!insertmacro MUI_PAGE_DIRECTORY\n"
@@ -122,6 +123,8 @@ void WriteReadEntry(std::ostringstream& out, const std::string& key, const std::
     out << "Function ReadEntry\n"
         << "  StrCpy $EntryState 0\n"
         << "  StrCpy $EarlierDir \"\"\n"
+        << "  StrCpy $EarlierIcon \"\"\n"
+        << "  StrCpy $EarlierPackage \"\"\n"
         << "  ClearErrors\n"
         << "  EnumRegValue $R0 HKLM \"" << key << "\" 0\n"
         << "  ${If} $R0 == \"\"\n"
@@ -139,34 +142,36 @@ void WriteReadEntry(std::ostringstream& out, const std::string& key, const std::
         << "  ${AndIf} $R2 == \"$\\\"$R1\\uninstall.exe$\\\"\"\n"
         << "    StrCpy $EntryState 1\n"
         << "    StrCpy $EarlierDir $R1\n"
+        << "    ReadRegStr $EarlierIcon HKLM \"" << key << "\" \"DisplayIcon\"\n"
+        << "    ReadRegStr $EarlierPackage HKLM \"" << key << "\" \"PackageIdentity\"\n"
         << "  ${EndIf}\n"
         << "FunctionEnd\n\n";
 }
 
-// $R9 a program: $R8 = 1 when its version resource names it a build of this saver (InternalName).
-void WriteIsSaverProgram(std::ostringstream& out)
+// The setups of both builds use one name: the 64-bit one lists its install in the registry's 64-bit
+// view, the 32-bit one (on 64-bit Windows) in the 32-bit view. An entry of the name in the other
+// view (the other build's install, or another program's) ends the setup, so that one name is
+// never installed twice, in two system folders under two entries.
+void WriteOtherViewCheck(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& key,
+                         const std::string& name)
 {
-    out << "Function IsSaverProgram\n"
-        << "  StrCpy $R8 0\n"
-        << "  System::Call 'version::GetFileVersionInfoSize(t R9, *i 0) i .R7'\n"
-        << "  ${If} $R7 <= 0\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  System::Alloc $R7\n"
-        << "  Pop $R6\n"
-        << "  System::Call 'version::GetFileVersionInfo(t R9, i 0, i R7, p R6) i .R5'\n"
-        << "  ${If} $R5 != 0\n"
-        << "    System::Call 'version::VerQueryValue(p R6, t \"\\StringFileInfo\\040904E4\\InternalName\", *p .R4, *i .R3) i .R5'\n"
-        << "    ${If} $R5 != 0\n"
-        << "    ${AndIf} $R4 != 0\n"
-        << "      System::Call 'kernel32::lstrcpyn(t .R3, p R4, i 16) p'\n"
-        << "      ${If} $R3 == \"kelvane\"\n"
-        << "        StrCpy $R8 1\n"
-        << "      ${EndIf}\n"
-        << "    ${EndIf}\n"
-        << "  ${EndIf}\n"
-        << "  System::Free $R6\n"
-        << "FunctionEnd\n\n";
+    const bool x86 = spec.Arch == SetupArch::X86;
+    const std::string indent = x86 ? "    " : "  ";
+    if (x86)
+        out << "  ${If} ${RunningX64}\n";
+    out << indent << "SetRegView " << (x86 ? "64" : "32") << "\n"
+        << indent << "EnumRegValue $R0 HKLM \"" << key << "\" 0\n"
+        << indent << "EnumRegKey $R1 HKLM \"" << key << "\" 0\n"
+        << indent << "SetRegView default\n"
+        << indent << "${If} $R0 != \"\"\n"
+        << indent << "${OrIf} $R1 != \"\"\n";
+    WriteRefusal(out, indent + "  ",
+                 "The name $\\\"" + name + "$\\\" is already installed by a " + (x86 ? "64" : "32") +
+                     "-bit setup (its entry in the list of installed programs). Setup ends: uninstall that first, "
+                     "or give this screen saver another name.");
+    out << indent << "${EndIf}\n";
+    if (x86)
+        out << "  ${EndIf}\n";
 }
 
 // .onInit: where the saver program goes, the /ACTIVE switch, a name that the machine's ANSI code
@@ -218,7 +223,20 @@ void WriteInit(std::ostringstream& out, const SetupScriptSpec& spec, const std::
     WriteRefusal(out, "    ", "Another program is installed under the name $\\\"" + name +
                                    "$\\\" (its entry in the list of installed programs). Setup ends; "
                                    "the screen saver needs a name of its own.");
-    out << "  ${EndIf}\n"
+    out << "  ${EndIf}\n";
+    WriteOtherViewCheck(out, spec, key, name);
+    out << "  ; An earlier install of another package under this name (another saver packed with the same\n"
+        << "  ; name, or one whose setup wrote no identity) is replaced only when the user says so.\n"
+        << "  ${If} $EntryState == 1\n"
+        << "  ${AndIf} $EarlierPackage != \"${KV_PACKAGE}\"\n"
+        << "    ReadRegStr $R0 HKLM \"" << key << "\" \"Publisher\"\n"
+        << "    MessageBox MB_ICONQUESTION|MB_YESNO|MB_DEFBUTTON2 \"Another screen saver named $\\\"" << name
+        << "$\\\" is installed (in $EarlierDir, published by $\\\"$R0$\\\"). Replace it with this one?\" "
+           "/SD IDNO IDYES replaceEarlier\n"
+        << "    SetErrorLevel 2\n"
+        << "    Quit\n"
+        << "    replaceEarlier:\n"
+        << "  ${EndIf}\n"
         << "  ; A saver program of this name that the earlier install did not put there: another\n"
         << "  ; program's is never replaced; a saver of this kind is, after a question.\n"
         << "  ${If} ${FileExists} \"$SaverPath\"\n"
@@ -244,26 +262,6 @@ void WriteInit(std::ostringstream& out, const SetupScriptSpec& spec, const std::
         << "  ${AndIf} $INSTDIR == $R0\n"
         << "    StrCpy $INSTDIR $EarlierDir\n"
         << "  ${EndIf}\n"
-        << "FunctionEnd\n\n";
-}
-
-// $R8 text, $R9 one character: $R7 = 1 when the text holds it.
-void WriteHoldsChar(std::ostringstream& out)
-{
-    out << "Function HoldsChar\n"
-        << "  StrCpy $R7 0\n"
-        << "  StrCpy $R6 0\n"
-        << "  ${Do}\n"
-        << "    StrCpy $R5 $R8 1 $R6\n"
-        << "    ${If} $R5 == \"\"\n"
-        << "      ${Break}\n"
-        << "    ${EndIf}\n"
-        << "    ${If} $R5 == $R9\n"
-        << "      StrCpy $R7 1\n"
-        << "      ${Break}\n"
-        << "    ${EndIf}\n"
-        << "    IntOp $R6 $R6 + 1\n"
-        << "  ${Loop}\n"
         << "FunctionEnd\n\n";
 }
 
@@ -311,6 +309,25 @@ void WriteFolderCheck(std::ostringstream& out, const SetupScriptSpec& spec, cons
         << "    StrCpy $R0 \"The folder name may not hold the character %.\"\n"
         << "    Return\n"
         << "  ${EndIf}\n"
+        << "  ; Only inside Program Files can no standard user change what this setup writes (the\n"
+        << "  ; uninstaller runs with administrator rights from there), plant a junction in its way, or\n"
+        << "  ; move the folder aside; a folder elsewhere inherits its parent's rights, which on C:\\ let\n"
+        << "  ; any user modify it. The folder as given, with no . or .. in it: its full path is itself.\n"
+        << "  System::Call 'kernel32::GetFullPathName(t \"$INSTDIR\", i ${NSIS_MAX_STRLEN}, t .R2, p 0) i .R3'\n"
+        << "  StrCpy $R4 0\n"
+        << "  ${If} $R3 > 0\n"
+        << "  ${AndIf} $R2 == $INSTDIR\n"
+        << "    StrCpy $R6 \"$PROGRAMFILES\\\"\n"
+        << "    Call IsInside\n"
+        << "    StrCpy $R6 \"$PROGRAMFILES64\\\"\n"
+        << "    Call IsInside\n"
+        << "  ${EndIf}\n"
+        << "  ${If} $R4 != 1\n"
+        << "    StrCpy $R0 \"The folder $INSTDIR is not inside $PROGRAMFILES: other users could change the "
+           "screen saver's files there, which its uninstaller, run as administrator, would then use. Please "
+           "choose a folder inside $PROGRAMFILES.\"\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
         << "  ; What this setup would write there may be replaced only in the earlier install's folder.\n"
         << "  ${If} $EarlierDir == \"\"\n"
         << "  ${OrIf} $EarlierDir != \"$INSTDIR\"\n"
@@ -341,25 +358,7 @@ void WriteFolderCheck(std::ostringstream& out, const SetupScriptSpec& spec, cons
 // cancelled setup leaves the earlier install whole. Exit code 3 when cancelled or silent.
 void WriteInUseCheck(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& name)
 {
-    out << "; $R9 a file: returns when it is missing or can be written.\n"
-        << "Function WaitUntilWritable\n"
-        << "  ${IfNot} ${FileExists} \"$R9\"\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  retry:\n"
-        << "  ClearErrors\n"
-        << "  FileOpen $R8 \"$R9\" a\n"
-        << "  ${IfNot} ${Errors}\n"
-        << "    FileClose $R8\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL \"$R9 is in use: close the screen saver (also its "
-           "preview in the display settings and its settings dialog) and choose Retry. Cancel leaves "
-           "everything as it is.\" /SD IDCANCEL IDRETRY retry\n"
-        << "  SetErrorLevel 3\n"
-        << "  Quit\n"
-        << "FunctionEnd\n\n"
-        << "Function CheckFilesInUse\n"
+    out << "Function CheckFilesInUse\n"
         << "  StrCpy $R9 \"$SaverPath\"\n"
         << "  Call WaitUntilWritable\n";
     std::vector<std::string> installed = {name + ".dat", "uninstall.exe", "INSTALL.LOG"};
@@ -378,81 +377,17 @@ void WriteInUseCheck(std::ostringstream& out, const SetupScriptSpec& spec, const
         << "FunctionEnd\n\n";
 }
 
-// An earlier install of this saver goes first: of what its log lists, only the names this setup
-// itself installs (the saver program, <name>.dat, juk00001.wav ... and uninstall.exe in its
-// folder), since a log outside Program Files may have been edited by any user; then the log, its
-// uninstaller, and its folder when that is then empty.
-void WriteRemoveEarlier(std::ostringstream& out, const std::string& name)
+// The songs of this install, for RemoveEarlierInstall (which leaves them in the same folder).
+void WriteRemoveEarlier(std::ostringstream& out, const SetupScriptSpec& spec)
 {
-    out << "; $R2 a line of the earlier log, $R0 its folder: $R4 = 1 for a name this setup installs.\n"
-        << "Function IsInstalledName\n"
-        << "  StrCpy $R4 1\n"
-        << "  ${If} $R2 == $SaverPath\n"
-        << "  ${OrIf} $R2 == \"$R0\\$ShowFileName\"\n"
-        << "  ${OrIf} $R2 == \"$R0\\uninstall.exe\"\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  ; $R0\\juk, five digits, .wav, .mp3 or .mid\n"
-        << "  StrCpy $R4 0\n"
-        << "  StrLen $0 \"$R0\\juk\"\n"
-        << "  StrCpy $1 $R2 $0\n"
-        << "  StrCpy $2 $R2 \"\" $0\n"
-        << "  StrLen $3 $2\n"
-        << "  ${If} $1 != \"$R0\\juk\"\n"
-        << "  ${OrIf} $3 != 9\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  StrCpy $1 $2 \"\" 5\n"
-        << "  ${If} $1 != \".wav\"\n"
-        << "  ${AndIf} $1 != \".mp3\"\n"
-        << "  ${AndIf} $1 != \".mid\"\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  StrCpy $3 0\n"
-        << "  ${Do}\n"
-        << "    StrCpy $R9 $2 1 $3\n"
-        << "    StrCpy $R8 \"0123456789\"\n"
-        << "    Call HoldsChar\n"
-        << "    ${If} $R7 == 0\n"
-        << "      Return\n"
-        << "    ${EndIf}\n"
-        << "    IntOp $3 $3 + 1\n"
-        << "  ${LoopUntil} $3 == 5\n"
-        << "  StrCpy $R4 1\n"
-        << "FunctionEnd\n\n"
-        << "Function RemoveEarlierInstall\n"
-        << "  StrCpy $R0 $EarlierDir\n"
-        << "  ${If} $R0 == \"\"\n"
-        << "    Return\n"
-        << "  ${EndIf}\n"
-        << "  ClearErrors\n"
-        << "  FileOpen $R1 \"$R0\\INSTALL.LOG\" r\n"
-        << "  ${IfNot} ${Errors}\n"
-        << "    ${Do}\n"
-        << "      ClearErrors\n"
-        << "      FileRead $R1 $R2\n"
-        << "      ${If} ${Errors}\n"
-        << "        ${Break}\n"
-        << "      ${EndIf}\n"
-        << "      ${Do}\n"
-        << "        StrCpy $R3 $R2 1 -1\n"
-        << "        ${If} $R3 == \"$\\r\"\n"
-        << "        ${OrIf} $R3 == \"$\\n\"\n"
-        << "          StrCpy $R2 $R2 -1\n"
-        << "        ${Else}\n"
-        << "          ${Break}\n"
-        << "        ${EndIf}\n"
-        << "      ${Loop}\n"
-        << "      Call IsInstalledName\n"
-        << "      ${If} $R4 == 1\n"
-        << "        Delete \"$R2\"\n"
-        << "      ${EndIf}\n"
-        << "    ${Loop}\n"
-        << "    FileClose $R1\n"
-        << "  ${EndIf}\n"
-        << "  Delete \"$R0\\INSTALL.LOG\"\n"
-        << "  Delete \"$R0\\uninstall.exe\"\n"
-        << "  RMDir \"$R0\"\n"
+    out << "; $R3 a file name: $R5 = 1 for a song of this install.\n"
+        << "Function IsNewSong\n"
+        << "  StrCpy $R5 1\n";
+    for (const SetupScriptSpec::Song& song : spec.Songs)
+        out << "  ${If} $R3 == \"" << Text(song.Installed) << "\"\n"
+            << "    Return\n"
+            << "  ${EndIf}\n";
+    out << "  StrCpy $R5 0\n"
         << "FunctionEnd\n\n";
 }
 
@@ -460,6 +395,11 @@ void WriteSettingsFunctions(std::ostringstream& out, const SetupScriptSpec& spec
 {
     out << "; The platform's screen saver: the short path, as the display control panel stores it.\n"
         << "Function MakeActive\n"
+        << "  Call ForShellUser\n"
+        << "  ${If} $R0 != 1\n"
+        << "    Call LeftToTheUser\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
         << "  GetFullPathName /SHORT $R0 \"$SaverPath\"\n"
         << "  ${If} $R0 == \"\"\n"
         << "    StrCpy $R0 \"$SaverPath\"\n"
@@ -474,26 +414,54 @@ void WriteSettingsFunctions(std::ostringstream& out, const SetupScriptSpec& spec
     out << "FunctionEnd\n\n"
         << "; The settings dialog without an owner, as the shell's Configure starts it.\n"
         << "Function OpenSettings\n"
+        << "  Call ForShellUser\n"
+        << "  ${If} $R0 != 1\n"
+        << "    StrCpy $Unfinished \"\"\n"
+        << "    Call LeftToTheUser\n"
+        << "    MessageBox MB_ICONINFORMATION|MB_OK \"$Unfinished\" /SD IDOK\n"
+        << "    Return\n"
+        << "  ${EndIf}\n"
         << "  Exec '\"$SaverPath\"'\n"
         << "FunctionEnd\n\n";
 }
 
-// A failure once this run has begun to write (a file or a registry value refused, or Abort chosen
-// when a file could not be replaced) removes what it wrote, so that no half install, and no log
-// that would make later setups refuse the folder, is left.
+// The names this install writes into its folder.
+std::vector<std::string> FolderFiles(const SetupScriptSpec& spec, const std::string& name)
+{
+    std::vector<std::string> files = {name + ".dat"};
+    for (const SetupScriptSpec::Song& song : spec.Songs)
+        files.push_back(Text(song.Installed));
+    files.push_back("uninstall.exe");
+    files.push_back("INSTALL.LOG");
+    return files;
+}
+
+// A failure while this run writes its files (under their staged names) or its uninstall entry
+// removes what it wrote and gives the earlier install's entry back: the earlier install, whose
+// files are not touched before then, keeps working, and no log is left that would make later
+// setups refuse the folder.
 void WriteFailureCleanup(std::ostringstream& out, const SetupScriptSpec& spec, const std::string& name)
 {
+    const std::string key = kUninstallEntryPrefix + name;
     out << "Function .onInstFailed\n"
         << "  ${If} $Wrote != 1\n"
         << "    Return\n"
+        << "  ${EndIf}\n";
+    for (const std::string& file : FolderFiles(spec, name))
+        out << "  Delete \"$INSTDIR\\" << file << kStaged << "\"\n";
+    out << "  Delete \"$SaverPath" << kStaged << "\"\n"
+        << "  ${If} $EntryState == 1\n"
+        << "    WriteRegStr HKLM \"" << key << "\" \"UninstallString\" \"$\\\"$EarlierDir\\uninstall.exe$\\\"\"\n"
+        << "    WriteRegStr HKLM \"" << key << "\" \"InstallLocation\" \"$EarlierDir\"\n"
+        << "    WriteRegStr HKLM \"" << key << "\" \"DisplayIcon\" \"$EarlierIcon\"\n"
+        << "    ${If} $EarlierPackage == \"\"\n"
+        << "      DeleteRegValue HKLM \"" << key << "\" \"PackageIdentity\"\n"
+        << "    ${Else}\n"
+        << "      WriteRegStr HKLM \"" << key << "\" \"PackageIdentity\" \"$EarlierPackage\"\n"
+        << "    ${EndIf}\n"
+        << "  ${Else}\n"
+        << "    DeleteRegKey HKLM \"" << key << "\"\n"
         << "  ${EndIf}\n"
-        << "  Delete \"$INSTDIR\\INSTALL.LOG\"\n"
-        << "  Delete \"$INSTDIR\\" << name << ".dat\"\n";
-    for (const SetupScriptSpec::Song& song : spec.Songs)
-        out << "  Delete \"$INSTDIR\\" << Text(song.Installed) << "\"\n";
-    out << "  Delete \"$INSTDIR\\uninstall.exe\"\n"
-        << "  Delete \"$SaverPath\"\n"
-        << "  DeleteRegKey HKLM \"" << kUninstallEntryPrefix << name << "\"\n"
         << "  SetOutPath \"$TEMP\"  ; the install folder is the current one since SetOutPath\n"
         << "  RMDir \"$INSTDIR\"\n"
         << "FunctionEnd\n\n";
@@ -509,16 +477,18 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
     WriteRefusal(out, "    ", "$R0");
     out << "  ${EndIf}\n"
         << "  Call CheckFilesInUse\n"
-        << "  Call RemoveEarlierInstall\n"
+        << "  StrCpy $Unfinished \"\"\n"
+        << "  StrCpy $PlaceFailed 0\n"
+        << "  ; The new files first, under staged names beside the ones they replace.\n"
         << "  StrCpy $Wrote 1\n"
         << "  ClearErrors\n"
         << "  SetOverwrite on\n"
         << "  SetOutPath \"$INSTDIR\"\n"
-        << "  File \"/oname=" << name << ".dat\" \"" << NsisEscaped(spec.ShowFile) << "\"\n";
+        << "  File \"/oname=" << name << ".dat" << kStaged << "\" \"" << NsisEscaped(spec.ShowFile) << "\"\n";
     for (const SetupScriptSpec::Song& song : spec.Songs)
-        out << "  File \"/oname=" << Text(song.Installed) << "\" \"" << NsisEscaped(song.File) << "\"\n";
-    out << "  File \"/oname=uninstall.exe\" \"" << NsisEscaped(spec.UninstallerFile) << "\"\n"
-        << "  File \"/oname=$SaverPath\" \"" << NsisEscaped(spec.SaverFile) << "\"\n"
+        out << "  File \"/oname=" << Text(song.Installed) << kStaged << "\" \"" << NsisEscaped(song.File) << "\"\n";
+    out << "  File \"/oname=uninstall.exe" << kStaged << "\" \"" << NsisEscaped(spec.UninstallerFile) << "\"\n"
+        << "  File \"/oname=$SaverPath" << kStaged << "\" \"" << NsisEscaped(spec.SaverFile) << "\"\n"
         << "  ${If} ${Errors}\n"
         << "    MessageBox MB_ICONSTOP|MB_OK \"Setup could not write the screen saver's files.\" /SD IDOK\n"
         << "    SetErrorLevel 1\n"
@@ -526,7 +496,7 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
         << "  ${EndIf}\n"
         << "  ; The install log: ANSI code page, CR LF, the saver program first (the uninstaller\n"
         << "  ; takes the saver's name from that line).\n"
-        << "  FileOpen $0 \"$INSTDIR\\INSTALL.LOG\" w\n"
+        << "  FileOpen $0 \"$INSTDIR\\INSTALL.LOG" << kStaged << "\" w\n"
         << "  FileWrite $0 \"$SaverPath$\\r$\\n\"\n"
         << "  FileWrite $0 \"$INSTDIR\\" << name << ".dat$\\r$\\n\"\n";
     for (const SetupScriptSpec::Song& song : spec.Songs)
@@ -538,6 +508,7 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
         << "  WriteRegStr HKLM \"" << key << "\" \"InstallLocation\" \"$INSTDIR\"\n"
         << "  WriteRegStr HKLM \"" << key << "\" \"DisplayIcon\" \"$SaverPath\"\n"
         << "  WriteRegStr HKLM \"" << key << "\" \"Publisher\" \"" << Text(spec.Publisher) << "\"\n"
+        << "  WriteRegStr HKLM \"" << key << "\" \"PackageIdentity\" \"${KV_PACKAGE}\"\n"
         << "  WriteRegDWORD HKLM \"" << key << "\" \"VersionMajor\" " << spec.VersionMajor << "\n"
         << "  WriteRegDWORD HKLM \"" << key << "\" \"VersionMinor\" " << spec.VersionMinor << "\n"
         << "  WriteRegStr HKLM \"" << key << "\" \"DisplayVersion\" \"" << spec.VersionMajor << "."
@@ -549,6 +520,14 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
         << "    SetErrorLevel 1\n"
         << "    Abort\n"
         << "  ${EndIf}\n"
+        << "  ; Everything is written: the files go in place, then the earlier install's leftovers.\n"
+        << "  StrCpy $Wrote 2\n";
+    for (const std::string& file : FolderFiles(spec, name))
+        out << "  StrCpy $R8 \"$INSTDIR\\" << file << "\"\n"
+            << "  Call PutInPlace\n";
+    out << "  StrCpy $R8 \"$SaverPath\"\n"
+        << "  Call PutInPlace\n"
+        << "  Call RemoveEarlierInstall\n"
         << "  ; EstimatedSize, in KiB: the install folder and the saver program.\n"
         << "  ${GetSize} \"$INSTDIR\" \"/S=0K /G=0\" $1 $2 $3\n"
         << "  FileOpen $4 \"$SaverPath\" r\n"
@@ -559,6 +538,17 @@ void WriteSection(std::ostringstream& out, const SetupScriptSpec& spec, const st
         << "  WriteRegDWORD HKLM \"" << key << "\" \"EstimatedSize\" $1\n"
         << "  ${If} $MakeActiveNow == 1\n"
         << "    Call MakeActive\n"
+        << "  ${EndIf}\n"
+        << "  ; What could not be done is said, never hidden: 1 when a file could not be put in place,\n"
+        << "  ; 4 when a leftover of the earlier install (a song the saver would play) could not be removed\n"
+        << "  ; or what /ACTIVE asks was left to the user.\n"
+        << "  ${If} $Unfinished != \"\"\n"
+        << "    MessageBox MB_ICONEXCLAMATION|MB_OK \"The screen saver is installed, but:$Unfinished\" /SD IDOK\n"
+        << "    ${If} $PlaceFailed == 1\n"
+        << "      SetErrorLevel 1\n"
+        << "    ${Else}\n"
+        << "      SetErrorLevel 4\n"
+        << "    ${EndIf}\n"
         << "  ${EndIf}\n"
         << "SectionEnd\n";
 }
@@ -589,12 +579,10 @@ std::string BuildSetupScript(const SetupScriptSpec& spec)
     out << "\xEF\xBB\xBF";
     WriteHeader(out, spec, name);
     WriteReadEntry(out, kUninstallEntryPrefix + name, name);
-    WriteIsSaverProgram(out);
     WriteInit(out, spec, name);
-    WriteHoldsChar(out);
     WriteFolderCheck(out, spec, name);
     WriteInUseCheck(out, spec, name);
-    WriteRemoveEarlier(out, name);
+    WriteRemoveEarlier(out, spec);
     WriteSettingsFunctions(out, spec);
     WriteFailureCleanup(out, spec, name);
     WriteSection(out, spec, name);

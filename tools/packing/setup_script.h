@@ -17,6 +17,9 @@ struct SetupScriptSpec {
     // Texts in Windows-1252 (the x86 build's ANSI code page); the script is written in UTF-8.
     std::string Name;            // the saver's name: <Name>.scr, <Name>.dat, the registry key
     std::string Publisher;
+    // Tells packages of one name apart: a setup replaces an earlier install of another package
+    // only when the user says so. Letters, digits, '.', '-' and '_'.
+    std::string PackageId;
     uint32_t VersionMajor = 0;
     uint32_t VersionMinor = 0;
     std::string Version = "0.0.0.0";  // four numbers: the setup program's version resource

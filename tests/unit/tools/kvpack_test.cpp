@@ -264,6 +264,20 @@ TEST(SongCheck, ByExtensionAndFirstBytes)
     EXPECT_EQ(InstalledSongName(kMostSongs - 1, "mid"), "juk99999.mid");
 }
 
+// Builds of one saver by one publisher are one package; another publisher's saver of the same
+// name is another.
+TEST(PackageId, TheDefaultTellsPublishersApart)
+{
+    const std::string mine = DefaultPackageId("KV Publisher", "Saver");
+    EXPECT_EQ(mine, DefaultPackageId("KV Publisher", "Saver"));
+    EXPECT_NE(mine, DefaultPackageId("Another Publisher", "Saver"));
+    EXPECT_NE(mine, DefaultPackageId("", "Saver"));
+    // The separator keeps "AB"+"C" apart from "A"+"BC".
+    EXPECT_NE(DefaultPackageId("AB", "C"), DefaultPackageId("A", "BC"));
+    std::string error;
+    EXPECT_TRUE(CheckPackageId(mine, &error)) << error;
+}
+
 class KvpackProgram : public ::testing::Test {
 protected:
     void SetUp() override
@@ -307,6 +321,8 @@ TEST_F(KvpackProgram, RefusalsGetOneLineAndExitCodeTwoAndWriteNothing)
         {{"--name", "Saver", "out.exe"}, "give OUT.exe and SHOW.dat"},
         {{"--name", "Saver", "out.exe", "show.dat", "extra"}, "give OUT.exe and SHOW.dat"},
         {{"--name", "Saver", "--arch", "arm64", "out.exe", "show.dat"}, "--arch"},
+        {{"--name", "Saver", "--package-id", "two words", "out.exe", "show.dat"}, "package identity"},
+        {{"--name", "Saver", "--package-id", std::string(65, 'a'), "out.exe", "show.dat"}, "package identity"},
         {{"--name", "Saver", "--compression", "best", "out.exe", "show.dat"}, "--compression"},
         {{"--name", "Saver", "--bogus", "out.exe", "show.dat"}, "unknown option"},
         {{"--name", "Saver", "out.exe", "missing.dat"}, "missing.dat"},
@@ -382,13 +398,15 @@ TEST_F(KvpackProgram, BuildsBothTargetsWithTheNameAsWindowsWritesIt)
     EXPECT_TRUE(Holds(unicode, Utf16("\\" + odd + ".dat")));
     EXPECT_TRUE(Holds(unicode, Utf16("\\juk00002.mid")));
 
-    outcome = Pack({"--name", "Caf\xC3\xA9 \xC3\x96lstue", "--compression", "none", "ansi.exe", "show.dat"});
+    outcome = Pack({"--name", "Caf\xC3\xA9 \xC3\x96lstue", "--package-id", "kv.Caf-1_x", "--compression", "none",
+                    "ansi.exe", "show.dat"});
     ASSERT_EQ(outcome.Exit, 0) << outcome.Err;
     const std::vector<uint8_t> ansi = ReadFileBytes(In("ansi.exe"));
     ASSERT_TRUE(ReadProgramMachine(In("ansi.exe"), &machine, &error)) << error;
     EXPECT_EQ(machine, 0x014C);
     EXPECT_TRUE(Holds(ansi, "\\Caf\xE9 \xD6lstue.dat"));
     EXPECT_FALSE(Holds(ansi, "Caf\xC3\xA9"));
+    EXPECT_TRUE(Holds(ansi, "kv.Caf-1_x"));
 
     // $ where makensis reads escapes of its own: in the output's path (which it would write
     // elsewhere), and before a \ in the publisher (which failed the build).

@@ -4,6 +4,7 @@
 // dialog; the uninstaller removing everything; a name and a folder outside ASCII; a second install;
 // refused folders; and the interactive pages.
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "harness.h"
@@ -44,6 +45,15 @@ std::string SetupProgramsFolder()
         std::replace(folder.begin(), folder.end(), '/', '\\');
     }
     return folder + "\\";
+}
+
+// Where the setups install: inside Program Files (of this driver's kind, as the setup of its
+// kind sees it), the only place they accept.
+std::string ProgramFiles(const std::string& leaf)
+{
+    char folder[MAX_PATH] = {};
+    REQUIRE(GetEnvironmentVariableA("ProgramFiles", folder, sizeof folder) > 0);
+    return std::string(folder) + "\\" + leaf;
 }
 
 std::string SetupProgram(const std::string& name)
@@ -141,6 +151,25 @@ DWORD RunSetup(const std::string& program, const std::string& arguments)
     return run.ExitCode;
 }
 
+// A question of the setup process (a dialog with a Yes button) other than `except`, polled for.
+HWND WaitForQuestion(DWORD setupProcess, HWND except)
+{
+    HWND question = nullptr;
+    hosttest::WaitUntil(
+        [&] {
+            question = FindWindowExA(nullptr, nullptr, "#32770", nullptr);
+            for (; question; question = FindWindowExA(nullptr, question, "#32770", nullptr)) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(question, &owner);
+                if (owner == setupProcess && question != except && GetDlgItem(question, IDYES))
+                    return true;
+            }
+            return false;
+        },
+        10000);
+    return question;
+}
+
 std::string LogText(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -198,6 +227,7 @@ void CheckInstalled(const Installed& saver, const std::vector<std::string>& song
     CHECK(RegGetString(HKEY_LOCAL_MACHINE, key, "InstallLocation", &text) && text == saver.Folder);
     CHECK(RegGetString(HKEY_LOCAL_MACHINE, key, "DisplayIcon", &text) && text == saver.Saver);
     CHECK(RegGetString(HKEY_LOCAL_MACHINE, key, "Publisher", &text));
+    CHECK(RegGetString(HKEY_LOCAL_MACHINE, key, "PackageIdentity", &text) && !text.empty());
     CHECK(RegGetDword(HKEY_LOCAL_MACHINE, key, "VersionMajor", &number) && number == 7);
     CHECK(RegGetDword(HKEY_LOCAL_MACHINE, key, "VersionMinor", &number) && number == 0);
     CheckOnlyOnThe32BitSide(saver);
@@ -246,7 +276,7 @@ KV_CASE(a_silent_install_lays_out_what_the_uninstaller_and_the_saver_read_and_un
     DesktopSettingsGuard desktop;
     std::string before, after;
     const bool hadSaver = RegGetString(HKEY_CURRENT_USER, kDesktopKey, "SCRNSAVE.EXE", &before);
-    Installed saver(kTourName, CaseDir() + "Saver Files\\" + kTourName);
+    Installed saver(kTourName, ProgramFiles(std::string("Saver Files\\") + kTourName));
     CHECK_EQ(RunSetup("tour.exe", "/S /D=" + saver.Folder), 0u);
     CheckInstalled(saver, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
     std::string publisher;
@@ -262,7 +292,7 @@ KV_CASE(the_active_saver_plays_from_its_install_location_and_its_settings_show_t
 {
     using namespace hosttest;
     DesktopSettingsGuard desktop;
-    Installed saver(kTourName, CaseDir() + kTourName);
+    Installed saver(kTourName, ProgramFiles(kTourName));
     REQUIRE(RunSetup("tour.exe", "/S /ACTIVE /D=" + saver.Folder) == 0);
 
     std::string active, flag;
@@ -295,7 +325,7 @@ KV_CASE(the_active_saver_plays_from_its_install_location_and_its_settings_show_t
 
 KV_CASE(a_name_and_a_folder_outside_ascii_round_trip_into_the_ansi_paths)
 {
-    Installed saver(kAnsiName, CaseDir() + "Sp\xE9" "cial F\xF6lder\\" + kAnsiName);
+    Installed saver(kAnsiName, ProgramFiles("Sp\xE9" "cial F\xF6lder\\") + kAnsiName);
     REQUIRE(RunSetup("ansi.exe", "/S /D=" + saver.Folder) == 0);
     CheckInstalled(saver, {"juk00001.wav"});
     CheckSettingsTitle(saver);
@@ -304,8 +334,8 @@ KV_CASE(a_name_and_a_folder_outside_ascii_round_trip_into_the_ansi_paths)
 
 KV_CASE(a_second_install_replaces_the_first_in_another_folder_and_in_the_same_one)
 {
-    Installed first(kTourName, CaseDir() + "First");
-    Installed second(kTourName, CaseDir() + "Second");
+    Installed first(kTourName, ProgramFiles("KV First"));
+    Installed second(kTourName, ProgramFiles("KV Second"));
     REQUIRE(RunSetup("tour.exe", "/S /D=" + first.Folder) == 0);
     {
         KV_INFO("the same saver with one song into another folder");
@@ -325,7 +355,7 @@ KV_CASE(a_second_install_replaces_the_first_in_another_folder_and_in_the_same_on
 
 KV_CASE(a_silent_install_into_an_unusable_folder_installs_nothing)
 {
-    const std::string taken = CaseDir() + "Taken";
+    const std::string taken = ProgramFiles("KV Taken");
     REQUIRE(MakeDirs(taken));
     REQUIRE(WriteFileText(taken + "\\INSTALL.LOG", "C:\\windows\\system32\\Other.scr\r\n"));
     const struct {
@@ -333,22 +363,29 @@ KV_CASE(a_silent_install_into_an_unusable_folder_installs_nothing)
         std::string Folder;
     } folders[] = {
         {"a folder holding another saver's INSTALL.LOG", taken},
-        {"a folder name with %", CaseDir() + "100% Fun"},
-        {"a folder too long for the saver's paths", CaseDir() + std::string(200, 'x')},
+        {"a folder name with %", ProgramFiles("100% Fun")},
+        {"a folder too long for the saver's paths", ProgramFiles(std::string(230, 'x'))},
+        // Other users could change what the uninstaller, run as administrator, finds there.
+        {"a folder outside Program Files", CaseDir() + "Outside"},
+        {"a path out of Program Files through ..", ProgramFiles("..\\KV Escaped")},
+        {"a folder on the drive's root", "C:\\KV Savers"},
     };
-    Installed saver(kTourName, CaseDir() + "unused");
+    Installed saver(kTourName, ProgramFiles("KV unused"));
     for (const auto& folder : folders) {
         KV_INFO(folder.What);
         CHECK_EQ(RunSetup("tour.exe", "/S /D=" + folder.Folder), 2u);
+        if (folder.Folder != taken)
+            CHECK(!FileExists(folder.Folder));
         CHECK(!FileExists(saver.Saver));
         CHECK(!RegValueExists(HKEY_LOCAL_MACHINE, UninstallKey(kTourName), "InstallLocation"));
     }
     CHECK(FolderNames(taken) == std::set<std::string>{"INSTALL.LOG"});
+    RemoveTree(taken);
 }
 
 KV_CASE(an_edited_log_makes_the_next_setup_delete_only_what_it_installs)
 {
-    Installed saver(kTourName, CaseDir() + "Editable");
+    Installed saver(kTourName, ProgramFiles("KV Editable"));
     REQUIRE(RunSetup("tour.exe", "/S /D=" + saver.Folder) == 0);
     // Any user may edit a log outside Program Files; the setup runs as administrator.
     const std::vector<std::string> victims = {
@@ -378,7 +415,7 @@ KV_CASE(an_edited_log_makes_the_next_setup_delete_only_what_it_installs)
 KV_CASE(names_and_folders_of_other_software_are_refused_before_anything_changes)
 {
     const std::string key = UninstallKey(kTourName);
-    const std::string folder = CaseDir() + "Other";
+    const std::string folder = ProgramFiles("KV Other");
     Installed saver(kTourName, folder);
     {
         KV_INFO("another program's uninstall entry of the same name");
@@ -423,7 +460,7 @@ KV_CASE(names_and_folders_of_other_software_are_refused_before_anything_changes)
 
 KV_CASE(a_saver_in_use_is_found_before_anything_is_removed)
 {
-    Installed saver(kTourName, CaseDir() + "In Use");
+    Installed saver(kTourName, ProgramFiles("KV In Use"));
     REQUIRE(RunSetup("tour.exe", "/S /D=" + saver.Folder) == 0);
     const std::string log = ReadFileText(saver.Log);
     {
@@ -433,8 +470,8 @@ KV_CASE(a_saver_in_use_is_found_before_anything_is_removed)
         const HWND dialog = WaitForWindow("#32770", (std::string(kTourTitle) + " Screen Saver").c_str(), settings.Id(), 10000);
         REQUIRE(dialog);
         CHECK_EQ(RunSetup("tour-again.exe", "/S /D=" + saver.Folder), 3u);
-        CHECK_EQ(RunSetup("tour-again.exe", "/S /D=" + CaseDir() + "Elsewhere"), 3u);
-        CHECK(!FileExists(CaseDir() + "Elsewhere"));
+        CHECK_EQ(RunSetup("tour-again.exe", "/S /D=" + ProgramFiles("KV Elsewhere")), 3u);
+        CHECK(!FileExists(ProgramFiles("KV Elsewhere")));
         CheckInstalled(saver, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
         CHECK_EQ(ReadFileText(saver.Log), log);
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -447,7 +484,7 @@ KV_CASE(a_saver_in_use_is_found_before_anything_is_removed)
 
 KV_CASE(a_failure_after_the_first_write_removes_what_the_run_wrote)
 {
-    Installed saver(kTourName, CaseDir() + "Failing");
+    Installed saver(kTourName, ProgramFiles("KV Failing"));
     // An empty uninstall entry (no program's) that refuses new values.
     HKEY created = nullptr;
     REQUIRE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKey(kTourName).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -460,6 +497,125 @@ KV_CASE(a_failure_after_the_first_write_removes_what_the_run_wrote)
         CHECK(!FileExists(saver.Saver));
     }
     // Nothing is left to make the next setup refuse the folder.
+    REQUIRE(RunSetup("tour.exe", "/S /D=" + saver.Folder) == 0);
+    CheckInstalled(saver, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
+    Uninstall(saver);
+}
+
+// A setup that fails after it has begun to write keeps the earlier install as it was: the new
+// files are written beside it first, and its own are removed only once the new ones are in place.
+KV_CASE(a_failed_setup_leaves_the_earlier_install_working)
+{
+    Installed earlier(kTourName, ProgramFiles("KV Earlier"));
+    // A folder where the new song is to be written first: that write fails.
+    const std::string blocker = earlier.Folder + "\\juk00001.wav.new";
+    const struct {
+        const char* What;
+        std::string Folder;
+        bool DenyEntry;
+    } failures[] = {
+        {"the uninstall entry refuses the new values, same folder", earlier.Folder, true},
+        {"the uninstall entry refuses the new values, another folder", ProgramFiles("KV Later"), true},
+        {"a new file cannot be written", earlier.Folder, false},
+    };
+    REQUIRE(RunSetup("tour.exe", "/S /D=" + earlier.Folder) == 0);
+    const std::string log = ReadFileText(earlier.Log);
+    for (const auto& failure : failures) {
+        KV_INFO(failure.What);
+        {
+            std::unique_ptr<WriteDeniedKey> denied;
+            if (failure.DenyEntry)
+                denied.reset(new WriteDeniedKey(HKEY_LOCAL_MACHINE, UninstallKey(kTourName)));
+            else
+                REQUIRE(CreateDirectoryA(blocker.c_str(), nullptr));
+            CHECK_EQ(RunSetup("tour-again.exe", "/S /D=" + failure.Folder), 1u);
+        }
+        if (!failure.DenyEntry)
+            CHECK(RemoveDirectoryA(blocker.c_str()));
+        if (failure.Folder != earlier.Folder)
+            CHECK(!FileExists(failure.Folder));
+        CheckInstalled(earlier, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
+        CHECK_EQ(ReadFileText(earlier.Log), log);
+        CHECK(!FileExists(earlier.Saver + ".new"));
+    }
+    Uninstall(earlier);
+}
+
+// A song of the earlier install that cannot be deleted would be played by the new install: the
+// setup says so (exit code 4) instead of hiding it.
+KV_CASE(an_earlier_song_that_cannot_be_removed_is_not_hidden)
+{
+    Installed saver(kTourName, ProgramFiles("KV Stale Songs"));
+    REQUIRE(RunSetup("tour.exe", "/S /D=" + saver.Folder) == 0);
+    const std::string stale = saver.Folder + "\\juk00003.mid";
+    {
+        // Open without FILE_SHARE_DELETE: the file can be read and written, not deleted.
+        const HANDLE held = CreateFileA(stale.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        REQUIRE(held != INVALID_HANDLE_VALUE);
+        CHECK_EQ(RunSetup("tour-again.exe", "/S /D=" + saver.Folder), 4u);
+        CloseHandle(held);
+    }
+    CHECK(FileExists(stale));
+    CHECK(!FileExists(saver.Folder + "\\juk00002.mp3"));
+    CHECK(ReadFileBytes(saver.Folder + "\\juk00001.wav") == ReadFileBytes(SetupProgramsFolder() + "song.wav"));
+    REQUIRE(RunSetup("tour-again.exe", "/S /D=" + saver.Folder) == 0);
+    CheckInstalled(saver, {"juk00001.wav"});
+    Uninstall(saver);
+}
+
+// Another saver packed under the same name (another package identity) is not an earlier install
+// of this one: a silent setup leaves it alone.
+KV_CASE(another_package_under_the_same_name_is_not_replaced_silently)
+{
+    Installed saver(kTourName, ProgramFiles("KV Package"));
+    REQUIRE(RunSetup("tour.exe", "/S /D=" + saver.Folder) == 0);
+    std::string identity;
+    REQUIRE(RegGetString(HKEY_LOCAL_MACHINE, UninstallKey(kTourName), "PackageIdentity", &identity));
+    CHECK_EQ(RunSetup("other-package.exe", "/S /D=" + saver.Folder), 2u);
+    CHECK_EQ(RunSetup("other-package.exe", "/S /D=" + ProgramFiles("KV Package 2")), 2u);
+    CHECK(!FileExists(ProgramFiles("KV Package 2")));
+    {
+        KV_INFO("the interactive setup asks first; No leaves the earlier install");
+        Process setup;
+        REQUIRE(setup.Start(Quote(SetupProgram("other-package.exe")), CaseDir()));
+        const HWND question = WaitForQuestion(setup.Id(), nullptr);
+        REQUIRE(question);
+        PostMessageA(GetDlgItem(question, IDNO), BM_CLICK, 0, 0);
+        DWORD code = 0;
+        CHECK(setup.Wait(kSetupTimeoutMs, &code));
+        CHECK_EQ(code, 2u);
+    }
+    CheckInstalled(saver, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
+    std::string after;
+    CHECK(RegGetString(HKEY_LOCAL_MACHINE, UninstallKey(kTourName), "PackageIdentity", &after) && after == identity);
+    std::string publisher;
+    CHECK(RegGetString(HKEY_LOCAL_MACHINE, UninstallKey(kTourName), "Publisher", &publisher) &&
+          publisher == "KV Test Publisher");
+    Uninstall(saver);
+}
+
+// The 64-bit setup lists its install in the registry's 64-bit view, the 32-bit one in the 32-bit
+// view: each sees an install of the name in the other view, and installs nothing.
+KV_CASE(an_install_in_the_other_registry_view_is_seen)
+{
+    const REGSAM otherView = RunsUnderWow64() ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+    const std::string key = UninstallKey(kTourName);
+    HKEY created = nullptr;
+    REQUIRE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | otherView, nullptr,
+                            &created, nullptr) == ERROR_SUCCESS);
+    const std::string displayName = std::string(kTourName) + " Screen Saver";
+    RegSetValueExA(created, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(displayName.c_str()),
+                   DWORD(displayName.size() + 1));
+    RegCloseKey(created);
+    Installed saver(kTourName, ProgramFiles("KV Other View"));
+    // Nothing in this view: the other view's entry is a key of its own.
+    REQUIRE(!RegKeyExists(HKEY_LOCAL_MACHINE, key));
+    CHECK_EQ(RunSetup("tour.exe", "/S /D=" + saver.Folder), 2u);
+    CHECK(!FileExists(saver.Folder));
+    CHECK(!FileExists(saver.Saver));
+    CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE, key));
+    CHECK(RegDeleteKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), otherView, 0) == ERROR_SUCCESS);
     REQUIRE(RunSetup("tour.exe", "/S /D=" + saver.Folder) == 0);
     CheckInstalled(saver, {"juk00001.wav", "juk00002.mp3", "juk00003.mid"});
     Uninstall(saver);
@@ -514,7 +670,7 @@ void Click(HWND button)
 KV_CASE(the_interactive_setup_offers_to_make_the_saver_active_and_to_open_its_settings)
 {
     DesktopSettingsGuard desktop;
-    Installed saver(kTourName, CaseDir() + "Chosen Folder");
+    Installed saver(kTourName, ProgramFiles("KV Chosen Folder"));
     Process setup;
     REQUIRE(setup.Start(Quote(SetupProgram("tour.exe")), CaseDir()));
     const HWND window = WaitForWindow("#32770", nullptr, setup.Id(), 20000);
@@ -562,7 +718,7 @@ KV_CASE(the_interactive_setup_offers_to_make_the_saver_active_and_to_open_its_se
 KV_CASE(a_name_with_dollars_keeps_its_folder_for_the_next_setup_and_cancel_asks)
 {
     const std::string name = "KV $1 Tour$";
-    Installed saver(name, CaseDir() + "Dollar Folder");
+    Installed saver(name, ProgramFiles("KV Dollar Folder"));
     REQUIRE(RunSetup("dollar.exe", "/S /D=" + saver.Folder) == 0);
     CheckInstalled(saver, {});
     std::string publisher;
@@ -579,19 +735,7 @@ KV_CASE(a_name_with_dollars_keeps_its_folder_for_the_next_setup_and_cancel_asks)
     // Posted: the button's handler shows the question and waits in it.
     PostMessageA(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
     // The question comes before the setup ends.
-    HWND question = nullptr;
-    hosttest::WaitUntil(
-        [&] {
-            question = FindWindowExA(nullptr, nullptr, "#32770", nullptr);
-            for (; question; question = FindWindowExA(nullptr, question, "#32770", nullptr)) {
-                DWORD owner = 0;
-                GetWindowThreadProcessId(question, &owner);
-                if (owner == setup.Id() && question != window && GetDlgItem(question, IDYES))
-                    return true;
-            }
-            return false;
-        },
-        10000);
+    const HWND question = WaitForQuestion(setup.Id(), window);
     REQUIRE(question);
     CHECK(IsWindow(window));
     PostMessageA(GetDlgItem(question, IDYES), BM_CLICK, 0, 0);
