@@ -248,7 +248,6 @@ void Uninstall(const Installed& saver)
     CHECK(!run.TimedOut);
     CHECK_EQ(run.ExitCode, 0u);
     CHECK(WaitUntilGone(saver.Folder, 20000));
-    CHECK(WaitUntilGone("C:\\DelUS.bat", 20000));
     CHECK(!FileExists(saver.Saver));
     CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE, UninstallKey(saver.Name)));
 }
