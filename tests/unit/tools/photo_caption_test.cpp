@@ -203,11 +203,13 @@ TEST_F(Caption, ALongLineShrinksToSeventyPercentThenEndsWithAnEllipsis)
 
 TEST_F(Caption, OnThePyramidTheTextStaysInsideTheTriangle)
 {
-    // A pyramid side's picture (width 0.894 of its height), the text as long as fits.
+    // A pyramid side's picture (width 0.894 of its height) with a landscape photograph: the text,
+    // as long as fits, sits in the bar, where the triangle is already much narrower than its base.
     const int width = 894, height = 1000;
     CaptionPlace place;
     place.Triangle = true;
-    const RgbImage before = WithBar(width, height, 0);
+    place.BarHeight = 300;
+    const RgbImage before = WithBar(width, height, 300);
     RgbImage after = before;
     const CaptionDrawn drawn = Draw(&after, std::string(200, 'M'), place);
     EXPECT_TRUE(drawn.Ellipsized);
@@ -240,6 +242,38 @@ TEST_F(Caption, AStretchedPictureGetsTextThatReadsUndistortedOnceShown)
         widths[i] = ink.Right - ink.Left + 1;
     }
     EXPECT_NEAR(double(widths[1]) / widths[0], 0.5, 0.05) << widths[0] << " " << widths[1];
+}
+
+TEST_F(Caption, PicturesOfAnyShapeAreDrawnWithinTheirBand)
+{
+    // The smallest pictures, slivers, and the extremes of stretching: the text stays inside the
+    // picture (the sanitizers watch every write) and nothing above the band changes.
+    const struct {
+        int Width, Height, Bar;
+        bool Triangle;
+        double PixelAspect;
+    } cases[] = {
+        {1, 1, 0, false, 1},     {16, 16, 0, true, 1},   {3, 200, 0, false, 1},
+        {2000, 40, 0, false, 1}, {400, 300, 299, false, 1}, {64, 4096, 0, true, 40},
+        {4096, 64, 0, false, 0.01}, {600, 600, 0, false, 1e-6},
+    };
+    for (const auto& c : cases) {
+        CaptionPlace place;
+        place.BarHeight = c.Bar;
+        place.Triangle = c.Triangle;
+        place.PixelAspect = c.PixelAspect;
+        const RgbImage before = Gradient(c.Width, c.Height);
+        RgbImage after = before;
+        Draw(&after, "Nature Tour \xC2\xB7 \xE8\x87\xAA\xE7\x84\xB6\xE3\x81\xAE\xE6\x97\x85", place);
+        const CaptionPlan plan = PlanCaption(c.Width, c.Height, place);
+        ASSERT_EQ(after.Pixels.size(), before.Pixels.size());
+        EXPECT_GE(plan.BandTop, 0) << c.Width << "x" << c.Height;
+        EXPECT_LE(plan.BandTop + plan.BandHeight, c.Height) << c.Width << "x" << c.Height;
+        const size_t above = size_t(plan.BandTop) * size_t(c.Width) * 3;
+        EXPECT_TRUE(std::equal(after.Pixels.begin(), after.Pixels.begin() + long(above),
+                               before.Pixels.begin()))
+            << c.Width << "x" << c.Height;
+    }
 }
 
 }  // namespace
