@@ -146,7 +146,7 @@ if [ "$as_is" = no ]; then
   # The native build is sanitized: what fontconfig keeps to the end (for captions) is no leak of
   # ours.
   code=0
-  LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/preparing/library_leaks.supp} \
+  LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/preparing/library_leaks.supp:print_suppressions=0} \
   "$tools/kvprepare" --style "$style" ${kvprepare_options[@]+"${kvprepare_options[@]}"} \
     "$work/pictures" "$@" || code=$?
   [ "$code" = 0 ] || exit "$code"

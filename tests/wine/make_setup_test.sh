@@ -13,7 +13,7 @@ tools=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export KELVANE_PREBUILT=1
-export LSAN_OPTIONS=suppressions=$root/tools/preparing/library_leaks.supp
+export LSAN_OPTIONS=suppressions=$root/tools/preparing/library_leaks.supp:print_suppressions=0
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
