@@ -8,8 +8,9 @@
 #
 # Timed, each with the machine's cores:
 # - kvprepare to a show (kvprepare, then kvshow writing the show file): the default (a book's
-#   square pages, letterboxed, --max-side 4096, quality 90), and --fit stretch (the same work as
-#   ImageMagick's: upright, bounded, re-encoded only where a lossless turn cannot do);
+#   square pages, letterboxed, --max-side 4096, quality 90), the same with a caption on each
+#   (--caption name: Pango and Cairo drawing into every picture), and --fit stretch (the same work
+#   as ImageMagick's: upright, bounded, re-encoded only where a lossless turn cannot do);
 # - ImageMagick as people use it for this, one process per core: convert -auto-orient
 #   -resize '4096x4096>' -quality 90 for each file.
 # Printed: wall-clock seconds and CPU seconds (user and system; on a machine that others load, the
@@ -84,6 +85,7 @@ theirs() {  # the same three figures; the peak is the largest convert's
 # Once before measuring, so that every run finds the files in the page cache.
 ours >/dev/null
 read -r pad_wall pad_cpu pad_kb < <(ours)
+read -r caption_wall caption_cpu caption_kb < <(ours --caption name)
 read -r stretch_wall stretch_cpu stretch_kb < <(ours --fit stretch)
 read -r magick_wall magick_cpu magick_kb < <(theirs)
 summary=$("$tools/kvprepare" --jobs "$jobs" --fit stretch "$work/check" "$work/photos" 2>&1; rm -rf "$work/check")
@@ -96,6 +98,7 @@ line() {  # NAME WALL CPU KB
 }
 echo "50 photographs of 4032 x 3024 (25 tagged portrait), $jobs jobs each; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 line "kvprepare + kvshow, book (pad):" "$pad_wall" "$pad_cpu" "$pad_kb"
+line "kvprepare + kvshow, book, captions:" "$caption_wall" "$caption_cpu" "$caption_kb"
 line "kvprepare + kvshow, --fit stretch:" "$stretch_wall" "$stretch_cpu" "$stretch_kb"
 printf '%-34s %7.2f s, CPU %7.2f s, peak %s MB a process\n' "ImageMagick convert (per file):" \
     "$magick_wall" "$magick_cpu" "$(mb "$magick_kb")"

@@ -115,7 +115,8 @@ trap 'rm -rf "$work"' EXIT
 
 # Eight of them, the second as a phone stores a portrait (tagged to be turned a quarter clockwise),
 # prepared as make-setup prepares photographs: upright, letterboxed on the style's faces; at most
-# 1600 pixels keeps the show small (about 5 MB).
+# 1600 pixels keeps the show small (about 5 MB). The first four have captions, each in two scripts
+# (Japanese, Arabic, Greek, Cyrillic beside Latin); the others none.
 say "preparing the photographs"
 photos=("$pictures_dir"/*.jpg)
 [ ${#photos[@]} -ge 4 ] || fail "too few photographs in $pictures_dir"
@@ -129,8 +130,12 @@ for photo in "${photos[@]:0:8}"; do
     cp "$photo" "$work/photos/$i.jpg"
   fi
 done
+# One line per photograph, in the order kvprepare gives them (here their names, 1.jpg to 8.jpg).
+captions=("Nature Tour · 自然の旅" "جولة في الطبيعة · Nature Tour" "Nature Tour · Περιήγηση στη φύση"
+          "Nature Tour · Прогулка на природе")
+for n in $(seq 1 "$i"); do echo "${captions[$((n - 1))]:-}"; done >"$work/captions.txt"
 build/native-release/tools/kvprepare --style "$style" --max-side 1600 --quality 85 \
-  "$work/pictures" "$work/photos"
+  --caption "$work/captions.txt" "$work/pictures" "$work/photos"
 pictures=("$work"/pictures/*.jpg)
 
 show="$work/Nature Tour.dat"

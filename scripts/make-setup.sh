@@ -8,17 +8,20 @@
 #                         [--banner TEXT] [--description TEXT] [--style book|card|pyramid|cube]
 #                         [--pause SECONDS] [--compression lzma|zlib|none] [--force]
 #                         [--fit pad|crop|stretch] [--max-side N] [--quality Q]
-#                         [--order name|taken] [--strict] [--as-is] [--package-id ID] [--setup]
-#                         OUT.exe PHOTO|FOLDER...
+#                         [--order name|taken] [--caption none|date|name|FILE] [--strict]
+#                         [--as-is] [--package-id ID] [--setup] OUT.exe PHOTO|FOLDER...
 #
 # Each photograph is turned upright by its orientation tag, fitted to the style's faces (--fit pad,
 # the default, letterboxes; crop fills; stretch is the shape of old), its long side bounded
 # (--max-side, default 4096, at --quality 90) and written as a baseline JPEG; a FOLDER stands for
 # its JPEG, HEIC/HEIF, PNG, WebP and TIFF files (any case of extension; symbolic links to them too;
 # not the "._" files a Mac leaves), folders in the order given, each in natural name order ("2"
-# before "10") or, with --order taken, in the order they were taken. A photograph that cannot be
+# before "10") or, with --order taken, in the order they were taken. --caption writes along each
+# photograph's bottom the date it was taken, its file's name without extension, or its line of
+# FILE (UTF-8, one line per photograph in show order). A photograph that cannot be
 # read is named and left out (--strict: refused). --as-is copies .jpg and .jpeg files into the show
-# byte for byte, in the same order, as the saver gets them from a hand-prepared folder.
+# byte for byte, in the same order, as the saver gets them from a hand-prepared folder (and so
+# takes none of the options that change them, --caption included).
 # The show's title is NAME; its banner is NAME unless --banner says otherwise. The book (default)
 # shows every photograph; a card, pyramid or cube shows the first 2, 5 or 6. --arch x86 (default)
 # packs the 32-bit saver, what users get; amd64 the 64-bit one. Bad input: one line on standard
@@ -32,12 +35,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 usage() { sed -n '6,12p' "$0" | sed 's/^# \{0,1\}//' >&2; }
 refuse() { echo "make-setup: $*" >&2; exit 2; }
 
-name="" arch=x86 banner="" description="" style=book pause=3 force=() as_is=no run_setup=no
+name="" arch=x86 banner="" description="" style=book pause=3 force=() as_is=no run_setup=no captions=no
 kvpack_options=() kvprepare_options=() songs=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --name|--song|--arch|--publisher|--banner|--description|--style|--pause|--compression|\
-    --fit|--max-side|--quality|--order|--package-id)
+    --fit|--max-side|--quality|--order|--caption|--package-id)
       [ $# -ge 2 ] || refuse "$1 needs a value"
       case "$1" in
         --name) name=$2 ;;
@@ -51,6 +54,7 @@ while [ $# -gt 0 ]; do
         --style) style=$2 ;;
         --pause) pause=$2 ;;
         --fit|--max-side|--quality|--order) kvprepare_options+=("$1" "$2") ;;
+        --caption) kvprepare_options+=("$1" "$2"); [ "$2" = none ] || captions=yes ;;
       esac
       shift 2 ;;
     --force) force=(--force); shift ;;
@@ -106,8 +110,14 @@ missing_for_build() {
   for tool in cmake ninja g++ pkg-config makensis "$target-g++"; do
     command -v "$tool" >/dev/null || { echo "$tool"; return; }
   done
-  pkg-config --exists libturbojpeg libexif libheif libpng libwebp libwebpdemux libtiff-4 ||
+  pkg-config --exists libturbojpeg libexif libheif libpng libwebp libwebpdemux libtiff-4 lcms2 ||
     { echo "the photograph libraries"; return; }
+  pkg-config --exists pangocairo cairo fontconfig || { echo "Pango and Cairo (for captions)"; return; }
+  if [ "$captions" = yes ]; then
+    for font in "Noto Sans" "Noto Sans CJK JP"; do
+      fc-list -q "$font" || { echo "the font $font"; return; }
+    done
+  fi
   [ -f "${KELVANE_CACHE:-/var/cache/kelvane}/libjpeg-turbo-$target/lib/libjpeg.a" ] ||
     echo "libjpeg-turbo for $target"
 }
@@ -133,7 +143,10 @@ if [ "$as_is" = no ]; then
   # Progress on the terminal while it works, one line for each photograph left out, a summary.
   # The folders themselves are handed over: kvprepare collects and orders their photographs as
   # counted above.
+  # The native build is sanitized: what fontconfig keeps to the end (for captions) is no leak of
+  # ours.
   code=0
+  LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/preparing/library_leaks.supp:print_suppressions=0} \
   "$tools/kvprepare" --style "$style" ${kvprepare_options[@]+"${kvprepare_options[@]}"} \
     "$work/pictures" "$@" || code=$?
   [ "$code" = 0 ] || exit "$code"

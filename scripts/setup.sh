@@ -40,10 +40,12 @@ PACKAGES+=(
 )
 
 # kvprepare's image libraries: TurboJPEG (decode, encode, lossless turns), EXIF, HEIF (with its
-# HEVC decoder and encoder), PNG, WebP, TIFF, stb's resampler and LittleCMS (colour profiles).
+# HEVC decoder and encoder), PNG, WebP, TIFF, stb's resampler and LittleCMS (colour profiles); for
+# its captions Pango and Cairo, and Noto fonts for every script (CJK in their own package).
 PACKAGES+=(
   libturbojpeg0-dev libexif-dev libheif-dev libpng-dev libwebp-dev libtiff-dev libstb-dev
   liblcms2-dev
+  libpango1.0-dev libcairo2-dev fonts-noto-core fonts-noto-cjk
 )
 
 step() { echo "setup: $*"; }

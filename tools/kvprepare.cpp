@@ -1,6 +1,7 @@
 // kvprepare: photographs as people have them (any orientation, JPEG, HEIF, PNG, WebP or TIFF, any
 // size) made into the pictures a show needs: upright, fitted to the style's faces, bounded in size,
-// baseline JPEG. Writes them numbered in show order into a new folder, for kvshow.
+// baseline JPEG, with a caption if asked. Writes them numbered in show order into a new folder, for
+// kvshow.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "caption_text.h"
 #include "command_line.h"
 #include "photo_preparing.h"
 #include "show_writer.h"
@@ -26,19 +28,26 @@ namespace {
 const char* const kTool = "kvprepare";
 const char* const kUsage =
     "usage: kvprepare [--style book|card|pyramid|cube] [--fit pad|crop|stretch] [--max-side N]\n"
-    "                 [--quality Q] [--order name|taken] [--jobs N] [--strict] [--force]\n"
-    "                 OUT-FOLDER PHOTO|FOLDER...\n"
+    "                 [--quality Q] [--order name|taken] [--caption none|date|name|FILE]\n"
+    "                 [--jobs N] [--strict] [--force] OUT-FOLDER PHOTO|FOLDER...\n"
     "Writes OUT-FOLDER/00001.jpg ... in show order. A FOLDER stands for its .jpg, .jpeg, .heic,\n"
     ".heif, .hif, .png, .webp, .tif and .tiff files (any case). Defaults: --style book --fit pad\n"
     "--max-side 4096 --quality 90 --order name (as given, each folder's photographs in natural\n"
     "name order; taken: EXIF date taken, then the file's time, then that order) --jobs: one per\n"
-    "core. A file that cannot be read is left out with one line (with --strict the run stops\n"
-    "there); exit 2 when no picture remains, nothing written.\n";
+    "core. --caption (default none) writes along each picture's bottom the date it was taken\n"
+    "(\"14 July 2024\"; none when it does not say), its file's name without extension, or its line\n"
+    "of FILE: UTF-8, one line per photograph in show order (an empty line: no caption). A file\n"
+    "that cannot be read is left out with one line (with --strict the run stops there); exit 2\n"
+    "when no picture remains, nothing written.\n";
+
+enum class CaptionMode { None, Date, Name, File };
 
 struct Settings {
     bool Help = false, Strict = false, Force = false;
     PrepareOptions Options;
     bool OrderTaken = false;
+    CaptionMode Caption = CaptionMode::None;
+    std::string CaptionFile;
     int Jobs = 0;
     std::string OutFolder;
     std::vector<std::string> Inputs;
@@ -86,6 +95,14 @@ bool ParseArguments(int argc, char** argv, Settings* s, std::string* error)
             if (text != "name" && text != "taken")
                 return (*error = "--order takes name or taken, not " + text), false;
             s->OrderTaken = text == "taken";
+        } else if (name == "--caption") {
+            if (!args.TakeValue(&text, error))
+                return false;
+            if (text.empty())
+                return (*error = "--caption takes none, date, name or a file of captions"), false;
+            s->Caption = text == "none" ? CaptionMode::None : text == "date" ? CaptionMode::Date
+                       : text == "name" ? CaptionMode::Name : CaptionMode::File;
+            s->CaptionFile = s->Caption == CaptionMode::File ? text : std::string();
         } else if (name == "--max-side") {
             // 65500 is JPEG's own limit.
             if (!args.TakeInteger(16, 65500, &number, error))
@@ -121,7 +138,9 @@ void OnInterrupt(int signal)
 
 struct Photo {
     std::string Path;
-    std::string Name;  // the file's own name
+    std::string Name;     // the file's own name
+    std::string Caption;  // from a caption file
+    int64_t Key = 0;      // when taken, where the order is known before the run
 };
 
 std::string BaseName(const std::string& path)
@@ -174,17 +193,6 @@ bool NaturalLess(const std::string& a, const std::string& b)
     return a < b;
 }
 
-// The first `most` bytes of a name or fewer, never cutting a UTF-8 character in two.
-std::string Utf8Prefix(const std::string& text, size_t most)
-{
-    if (text.size() <= most)
-        return text;
-    size_t n = most;
-    while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80)
-        --n;
-    return text.substr(0, n);
-}
-
 bool CollectPhotos(const std::vector<std::string>& inputs, std::vector<Photo>* photos,
                    std::string* error)
 {
@@ -193,7 +201,7 @@ bool CollectPhotos(const std::vector<std::string>& inputs, std::vector<Photo>* p
         if (stat(input.c_str(), &info) != 0)
             return (*error = "no photograph or folder " + input), false;
         if (!S_ISDIR(info.st_mode)) {
-            photos->push_back({input, BaseName(input)});
+            photos->push_back({input, BaseName(input), "", 0});
             continue;
         }
         DIR* dir = opendir(input.c_str());
@@ -216,7 +224,7 @@ bool CollectPhotos(const std::vector<std::string>& inputs, std::vector<Photo>* p
             return (*error = "no photographs in the folder " + input), false;
         std::sort(names.begin(), names.end(), NaturalLess);
         for (const std::string& name : names)
-            photos->push_back({input + (input.back() == '/' ? "" : "/") + name, name});
+            photos->push_back({input + (input.back() == '/' ? "" : "/") + name, name, "", 0});
     }
     return true;
 }
@@ -240,6 +248,40 @@ int64_t TakenKey(const std::string& exifTaken, const std::string& path)
     std::tm local = {};
     localtime_r(&info.st_mtime, &local);
     return int64_t(timegm(&local));
+}
+
+// The captions of a caption file, given to the photographs in show order. The file is read and
+// its lines counted before anything is prepared; with --order taken that order is found first
+// (each photograph's date read ahead), and each photograph keeps its key for the final order.
+bool TakeCaptionFile(const Settings& s, std::vector<Photo>* photos, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> lines;
+    std::string why;
+    if (!ReadWholeFile(s.CaptionFile, uint64_t(16) << 20, &bytes, &why))
+        return (*error = "cannot read the captions: " + why), false;
+    if (!ReadCaptionLines(bytes, &lines, &why))
+        return (*error = s.CaptionFile + ": " + why), false;
+    if (lines.size() != photos->size())
+        return (*error = s.CaptionFile + " has " + std::to_string(lines.size()) + " lines for " +
+                         std::to_string(photos->size()) +
+                         " photographs: give one line to each, in show order"), false;
+    if (s.OrderTaken) {
+        for (Photo& photo : *photos) {
+            std::vector<uint8_t> file;
+            PhotoFacts facts;
+            std::string taken, ignored;
+            if (ReadWholeFile(photo.Path, uint64_t(1) << 30, &file, &ignored) &&
+                ReadPhotoFacts(file, &facts, &ignored))
+                taken = facts.TakenAt;
+            photo.Key = TakenKey(taken, photo.Path);
+        }
+        std::stable_sort(photos->begin(), photos->end(),
+                         [](const Photo& a, const Photo& b) { return a.Key < b.Key; });
+    }
+    for (size_t n = 0; n < lines.size(); ++n)
+        (*photos)[n].Caption = lines[n];
+    return true;
 }
 
 struct Outcome {
@@ -358,6 +400,9 @@ int Prepare(Settings& s)
     std::vector<Photo> photos;
     if (!CollectPhotos(s.Inputs, &photos, &error))
         return ReportError(kTool, error, kUsageExit);
+    const bool keyed = s.Caption == CaptionMode::File && s.OrderTaken;
+    if (s.Caption == CaptionMode::File && !TakeCaptionFile(s, &photos, &error))
+        return ReportError(kTool, error, kUsageExit);
     MemoryBudget budget(DefaultMemoryBudget());
     s.Options.Budget = &budget;
 
@@ -389,13 +434,21 @@ int Prepare(Settings& s)
             std::vector<uint8_t> file;
             std::string why;
             bool prepared = false;
+            PrepareOptions options = s.Options;
+            options.Caption = s.Caption == CaptionMode::None ? CaptionSource::None
+                            : s.Caption == CaptionMode::Date ? CaptionSource::Date
+                                                             : CaptionSource::Given;
+            if (s.Caption == CaptionMode::Name)
+                options.CaptionText = NameCaption(photo.Name);
+            else if (s.Caption == CaptionMode::File)
+                options.CaptionText = photo.Caption;
             // Photographs beyond 1 GiB are no photographs.
             if (ReadWholeFile(photo.Path, uint64_t(1) << 30, &file, &why)) {
                 why.clear();
                 // Memory running out is this photograph's failure, not the run's: the budget
                 // leaves room for the others.
                 try {
-                    prepared = PreparePhoto(file, s.Options, &outcome.Prepared, &why, &workspace);
+                    prepared = PreparePhoto(file, options, &outcome.Prepared, &why, &workspace);
                 } catch (const std::bad_alloc&) {
                     why = "not enough memory to prepare it";
                     workspace = PhotoWorkspace();
@@ -409,8 +462,13 @@ int Prepare(Settings& s)
                         writeFailed = stop = true;
                         progress.Line(std::string(kTool) + ": cannot write into " + staging + ": " + writeError);
                     }
+                    if (outcome.Prepared.CaptionMissingGlyphs > 0)
+                        progress.Line(std::string(kTool) + ": " + photo.Path + ": no font here has " +
+                                      std::to_string(outcome.Prepared.CaptionMissingGlyphs) +
+                                      " of the characters of its caption (drawn as boxes)");
                     outcome.Prepared.Jpeg = std::vector<uint8_t>();
-                    outcome.Key = s.OrderTaken ? TakenKey(outcome.Prepared.TakenAt, photo.Path) : 0;
+                    outcome.Key = keyed ? photo.Key
+                                  : s.OrderTaken ? TakenKey(outcome.Prepared.TakenAt, photo.Path) : 0;
                     outcome.Done = true;
                 } else {
                     why = photo.Path + ": " + why;
@@ -435,13 +493,14 @@ int Prepare(Settings& s)
     progress.Clear();
 
     std::vector<size_t> order;
-    size_t failed = 0, turned = 0, lossless = 0;
+    size_t failed = 0, turned = 0, lossless = 0, captioned = 0;
     for (size_t i = 0; i < total; ++i) {
         if (outcomes[i].Done)
             order.push_back(i);
         failed += outcomes[i].Failed;
         turned += outcomes[i].Done && outcomes[i].Prepared.Turned;
         lossless += outcomes[i].Done && outcomes[i].Prepared.Lossless;
+        captioned += outcomes[i].Done && outcomes[i].Prepared.Captioned;
     }
     if (writeFailed) {
         RemoveFolder(staging);
@@ -486,10 +545,16 @@ int Prepare(Settings& s)
     }
     if (!aside.empty())
         RemoveFolder(aside);
+    std::string captions;
+    if (s.Caption != CaptionMode::None)
+        captions = ", " + std::to_string(captioned) + " captioned" +
+                   (s.Caption == CaptionMode::Date && captioned < order.size()
+                        ? " (" + std::to_string(order.size() - captioned) + " without a date taken)"
+                        : std::string());
     std::printf("%s: %zu of %zu photographs prepared into %s (%zu turned upright, %zu losslessly "
-                "kept; %zu left out) in %.1f s\n",
-                kTool, order.size(), total, s.OutFolder.c_str(), turned, lossless, failed,
-                progress.Seconds());
+                "kept%s; %zu left out) in %.1f s\n",
+                kTool, order.size(), total, s.OutFolder.c_str(), turned, lossless, captions.c_str(),
+                failed, progress.Seconds());
     return 0;
 }
 

@@ -363,6 +363,22 @@ void WritePhotoSeeds(const std::vector<Bytes>& pictures)
     WebPFree(webp);
 }
 
+// kvprepare's caption files: scripts, line ends, a byte-order mark; one not UTF-8.
+void WriteCaptionSeeds()
+{
+    const char* const files[] = {
+        "Lake\nHills\n\nSea",
+        ("\xEF\xBB\xBFNature Tour \xC2\xB7 \xE8\x87\xAA\xE7\x84\xB6\xE3\x81\xAE\xE6\x97\x85\r\n"
+         "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\tPeace\r\n"),
+        "2024:07:14 10:31:07",
+        "IMG_0412.HEIC",
+        "Caf\xE9\n",
+    };
+    int n = 0;
+    for (const char* text : files)
+        Write("caption_text", "file" + std::to_string(n++), Bytes(text, text + std::strlen(text)));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -376,5 +392,6 @@ int main(int argc, char** argv)
     WriteBitmapSeeds(pictures);
     WriteTextSeeds();
     WritePhotoSeeds(pictures);
+    WriteCaptionSeeds();
     return Failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/make-setup.sh on this build (KELVANE_PREBUILT): a folder of photographs and a loose one
-# become a 32-bit setup program, prepared (upright, letterboxed) by default and byte for byte with
+# become a 32-bit setup program, prepared (upright, letterboxed, captioned when asked) by default and byte for byte with
 # --as-is, each folder in natural name order, symbolic links to photographs taken, a Mac's "._"
 # files not; a broken photograph is named and left out; bad input gets one line, exit code 2, and
 # nothing written.
@@ -13,6 +13,7 @@ tools=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export KELVANE_PREBUILT=1
+export LSAN_OPTIONS=suppressions=$root/tools/preparing/library_leaks.supp:print_suppressions=0
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -32,6 +33,7 @@ printf 'not a photograph' >"$work/phone/IMG_0003.jpg"
 ln -s ../elsewhere.jpg "$work/phone/IMG_0004.JPG"
 printf '\0\5\26\7 Mac' >"$work/phone/._IMG_0001.JPG"
 sox -n -r 22050 -c 1 -b 16 "$work/song.wav" synth 0.2 sine 440
+echo "One caption" >"$work/one.txt"
 # A song of 2 GiB that takes no disk: the setup program would pass NSIS's limit.
 truncate -s 2G "$work/huge.wav"
 
@@ -52,12 +54,12 @@ PY
 
 # Prepared by default: the portrait upright and letterboxed on the book's square page, the PNG
 # converted, the linked photograph taken, the broken file named on one line and left out, the
-# "._" file passed over in silence. The setup program holds exactly what kvprepare makes of the
-# folder (its output does not vary from run to run).
-if make_setup --name "KV Phone" --compression none Phone.exe phone; then
+# "._" file passed over in silence; each captioned with its name. The setup program holds exactly
+# what kvprepare makes of the folder (its output does not vary from run to run).
+if make_setup --name "KV Phone" --caption name --compression none Phone.exe phone; then
   grep -q 'left out phone/IMG_0003.jpg' "$work/err.txt" || fail "Phone.exe: the broken file not named: $(cat "$work/err.txt")"
   grep -q '\._' "$work/err.txt" && fail "Phone.exe: the ._ file named: $(cat "$work/err.txt")"
-  "$tools/kvprepare" "$work/expected" "$work/phone" >/dev/null 2>&1
+  "$tools/kvprepare" --caption name "$work/expected" "$work/phone" >/dev/null 2>&1
   [ "$(ls "$work/expected" | wc -l)" = 3 ] || fail "kvprepare: not three pictures from the phone folder"
   holds_in_order "$work/Phone.exe" "$work"/expected/*.jpg || fail "Phone.exe does not hold the prepared pictures"
   [ "$(identify -format '%wx%h' "$work/expected/00001.jpg")" = 64x64 ] || fail "the portrait is not on a square page"
@@ -110,6 +112,8 @@ no photograph or folder missing.jpg|--name A new.exe missing.jpg
 no photographs (|--name A new.exe empty
 no .jpg or .jpeg files|--name A --as-is new.exe empty
 --as-is takes|--name A --as-is --fit crop new.exe photos
+--as-is takes the photographs as they are: no --caption|--name A --as-is --caption date new.exe photos
+one.txt has 1 lines for 5 photographs|--name A --caption one.txt new.exe photos
 no picture remains|--name A new.exe phone/IMG_0003.jpg
 cannot be read|--name A --strict new.exe phone
 --fit takes|--name A --fit squash new.exe photos

@@ -9,6 +9,7 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include "caption_text.h"
 #include "photo_colour.h"
 #include "turbojpeg_handle.h"
 
@@ -192,8 +193,12 @@ bool PrepareWithin(const std::vector<uint8_t>& file, const PrepareOptions& optio
         share.Budget = options.Budget;
     }
 
-    if (facts.Format == PhotoFormat::Jpeg && facts.PlainColourJpeg && facts.SrgbColour &&
-        PlanKeepsPicture(plan, uprightW, uprightH) &&
+    const std::string caption = options.Caption == CaptionSource::Date ? DateCaption(facts.TakenAt)
+                                : options.Caption == CaptionSource::Given ? options.CaptionText
+                                                                          : std::string();
+    // A caption changes the pixels: no lossless path then.
+    if (caption.empty() && facts.Format == PhotoFormat::Jpeg && facts.PlainColourJpeg &&
+        facts.SrgbColour && PlanKeepsPicture(plan, uprightW, uprightH) &&
         TransformLosslessly(file, facts.Orientation, &prepared->Jpeg)) {
         prepared->Lossless = true;
         return true;
@@ -223,6 +228,19 @@ bool PrepareWithin(const std::vector<uint8_t>& file, const PrepareOptions& optio
         if (!DrawResampled(upright, plan, double(decodedW) / uprightW, double(decodedH) / uprightH,
                            &canvas))
             return Fail(error, "the picture could not be resampled");
+    }
+    if (!caption.empty()) {
+        CaptionPlace place;
+        place.BarHeight = plan.CanvasHeight - (plan.DrawY + plan.DrawHeight);
+        place.Triangle = options.FaceCount == 5;
+        place.PixelAspect = FaceAspect(options.FaceCount) * plan.CanvasHeight / plan.CanvasWidth;
+        if (!workspace->Fonts)
+            workspace->Fonts = NewCaptionFonts();
+        CaptionDrawn drawn;
+        if (!DrawCaption(&canvas, caption, place, workspace->Fonts.get(), &drawn, error))
+            return false;
+        prepared->Captioned = true;
+        prepared->CaptionMissingGlyphs = drawn.MissingGlyphs;
     }
     return Encode(canvas, options.Quality, &prepared->Jpeg, error);
 }

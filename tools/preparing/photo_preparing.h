@@ -3,10 +3,12 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "photo_caption.h"
 #include "photo_geometry.h"
 #include "photo_reading.h"
 
@@ -28,6 +30,10 @@ private:
     uint64_t taken_ = 0;
 };
 
+// What a photograph's caption says: nothing, the date it was taken (none when it does not say), or
+// a text the caller gives.
+enum class CaptionSource { None, Date, Given };
+
 // Half of this machine's memory, at least 256 MiB: the default budget of a run.
 uint64_t DefaultMemoryBudget();
 
@@ -38,6 +44,8 @@ struct PrepareOptions {
     int Quality = 90;      // JPEG quality of a re-encoded picture
     uint64_t MostPixels = kMostPhotoPixels;  // larger photographs are refused unread
     MemoryBudget* Budget = nullptr;  // shared by the workers of a run; none: no bound
+    CaptionSource Caption = CaptionSource::None;
+    std::string CaptionText;  // Given: this photograph's caption (empty: none)
 };
 
 struct PreparedPhoto {
@@ -46,6 +54,8 @@ struct PreparedPhoto {
     bool Turned = false;    // an orientation other than upright was applied
     bool Lossless = false;  // the JPEG's coefficients were kept (a lossless transform)
     std::string TakenAt;    // from the photograph's EXIF, when it says
+    bool Captioned = false; // a caption was drawn into it
+    int CaptionMissingGlyphs = 0;  // characters of it no font here has
 };
 
 // The large buffers of one preparation, kept from one photograph to the next by a worker: fresh
@@ -53,6 +63,7 @@ struct PreparedPhoto {
 // decoding itself.
 struct PhotoWorkspace {
     RgbImage Stored, Canvas;
+    std::shared_ptr<CaptionFonts> Fonts;  // made at the first caption
 };
 
 bool PreparePhoto(const std::vector<uint8_t>& file, const PrepareOptions& options,

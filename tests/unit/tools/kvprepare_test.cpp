@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include "photo_fixtures.h"
 #include "photo_tagging.h"
 #include "run_tool.h"
 #include "test_files.h"
@@ -302,6 +303,102 @@ TEST_F(Kvprepare, TheProgressLineNeverCutsACharacter)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     EXPECT_NE(seen.find("0 of 1  " + std::string(49, 'a')), std::string::npos) << seen;
     EXPECT_TRUE(WholeUtf8(seen)) << seen;
+}
+
+// The near-white pixels in the bottom 50 rows of a prepared picture: a caption's text (the test
+// pictures' colours are never that light).
+int CaptionPixels(const std::string& path)
+{
+    const RgbImage image = DecodeJpeg(ReadFileBytes(path));
+    int light = 0;
+    for (int y = std::max(0, image.Height - 50); y < image.Height; ++y)
+        for (int x = 0; x < image.Width; ++x) {
+            const uint8_t* p = image.Pixels.data() + (size_t(y) * size_t(image.Width) + size_t(x)) * 3;
+            light += p[0] >= 200 && p[1] >= 200 && p[2] >= 200;
+        }
+    return light;
+}
+
+TEST_F(Kvprepare, ACaptionFileGivesItsLinesToThePhotographsInShowOrder)
+{
+    // Names in one order, dates in another (the undated one goes by its file's time: now, last).
+    // Only the second line says anything: the photograph that lands second gets it.
+    Put("1.jpg", WithExif(Marked(0, 400, 300), 1, "2021:06:01 10:00:00"));
+    Put("2.jpg", WithExif(Marked(1, 400, 300), 1, "2019:12:31 23:59:59"));
+    Put("3.jpg", Marked(2, 400, 300));
+    ASSERT_TRUE(WriteFileBytes(work.Path("captions.txt"),
+                               {'\n', 'L', 'a', 'k', 'e', ' ', 'W', 'W', 'W', '\n', '\n'}));
+    const struct {
+        const char* Order;
+        int Second;  // the photograph shown second
+    } cases[] = {{"name", 1}, {"taken", 0}};
+    for (const auto& c : cases) {
+        const Outcome run = Run({"--order", c.Order, "--caption", "captions.txt", "--force", "out", "photos"});
+        ASSERT_EQ(run.Exit, 0) << c.Order << ": " << run.Err;
+        EXPECT_NE(run.Out.find("1 captioned"), std::string::npos) << run.Out;
+        EXPECT_TRUE(SameColour(LookAt(work.Path("out/00002.jpg")).Middle, TestPictureColour(c.Second)))
+            << c.Order;
+        EXPECT_EQ(CaptionPixels(work.Path("out/00001.jpg")), 0) << c.Order;
+        EXPECT_GT(CaptionPixels(work.Path("out/00002.jpg")), 50) << c.Order;
+        EXPECT_EQ(CaptionPixels(work.Path("out/00003.jpg")), 0) << c.Order;
+    }
+}
+
+TEST_F(Kvprepare, ACaptionFileThatDoesNotFitStopsTheRunBeforeAnyWork)
+{
+    Put("a.jpg", Marked(0));
+    Put("b.jpg", Marked(1));
+    // An earlier run's folder, which a failed run must leave as it is.
+    ASSERT_EQ(mkdir(work.Path("out").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFileBytes(work.Path("out/00001.jpg"), {1}));
+    ASSERT_EQ(mkdir(work.Path("folder").c_str(), 0755), 0);
+    const struct {
+        const char* What;
+        std::string Text;
+        std::string File;
+        std::string Error;
+    } cases[] = {
+        {"one line too few", "Lake\n", "c.txt", "c.txt has 1 lines for 2 photographs"},
+        {"one line too many", "Lake\nHills\nSea\n", "c.txt", "c.txt has 3 lines for 2 photographs"},
+        {"Latin-1, not UTF-8", "Lake\nCaf\xE9\n", "c.txt", "c.txt: line 2 is not UTF-8 text"},
+        {"no such file", "", "nowhere.txt", "cannot read the captions: nowhere.txt"},
+        {"a folder", "", "folder", "cannot read the captions: folder"},
+    };
+    for (const auto& c : cases) {
+        if (c.File == "c.txt") {
+            ASSERT_TRUE(WriteFileBytes(work.Path("c.txt"), std::vector<uint8_t>(c.Text.begin(), c.Text.end())));
+        }
+        const Outcome run = Run({"--caption", c.File, "--force", "out", "photos"});
+        EXPECT_EQ(run.Exit, 2) << c.What;
+        EXPECT_EQ(run.Err.rfind("kvprepare: " + c.Error, 0), 0u) << c.What << ": " << run.Err;
+        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << c.What << ": " << run.Err;
+        EXPECT_EQ(FilesIn(work.Path("out")), std::vector<std::string>{"00001.jpg"}) << c.What;
+        EXPECT_EQ(ReadFileBytes(work.Path("out/00001.jpg")), std::vector<uint8_t>{1}) << c.What;
+        EXPECT_EQ(FilesIn(work.Path("")), (std::vector<std::string>{"c.txt", "folder", "out", "photos"}))
+            << c.What;
+    }
+}
+
+TEST_F(Kvprepare, DateAndNameCaptions)
+{
+    // A square photograph that would be kept losslessly, dated; a letterboxed one without a date.
+    Put("dated.jpg", WithExif(Marked(0, 400, 400), 1, "2024:07:14 10:31:07"));
+    Put("undated.jpg", Marked(1, 400, 300));
+    Outcome run = Run({"out", "photos"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_NE(run.Out.find("1 losslessly kept"), std::string::npos) << run.Out;
+    run = Run({"--caption", "date", "--force", "out", "photos"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_NE(run.Out.find("0 losslessly kept, 1 captioned (1 without a date taken)"), std::string::npos)
+        << run.Out;
+    EXPECT_GT(CaptionPixels(work.Path("out/00001.jpg")), 50);
+    EXPECT_EQ(CaptionPixels(work.Path("out/00002.jpg")), 0);
+    run = Run({"--caption", "name", "--force", "out", "photos"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_NE(run.Out.find("2 captioned;"), std::string::npos) << run.Out;
+    EXPECT_GT(CaptionPixels(work.Path("out/00001.jpg")), 50);
+    EXPECT_GT(CaptionPixels(work.Path("out/00002.jpg")), 50);
+    EXPECT_EQ(Run({"--caption", "", "out2", "photos"}).Exit, 2);
 }
 
 }  // namespace
