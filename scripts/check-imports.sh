@@ -24,11 +24,10 @@ for exe in "$dir"/*.exe "$dir"/*.scr; do
     fi
   done < <(sed -n 's/^\s*DLL Name: //p' <<<"$info")
   # Import lines by name read "<hint> <name>" (with a leading vma column on some targets).
-  while read -r call; do
-    if grep -qE "$newer" <<<"$call"; then
-      echo "FAIL $exe imports $call, which older Windows lacks: look it up at run time"; status=1
-    fi
-  done < <(awk '/DLL Name:/ {inside=1; next} inside && /^\s*$/ {inside=0} inside && NF >= 2 {print $NF}' <<<"$info")
+  for call in $(awk '/DLL Name:/ {inside=1; next} inside && /^\s*$/ {inside=0} inside && NF >= 2 {print $NF}' <<<"$info" |
+                grep -E "$newer" || true); do
+    echo "FAIL $exe imports $call, which older Windows lacks: look it up at run time"; status=1
+  done
 done
 [ "$count" -gt 0 ] || { echo "FAIL no programs in $dir"; exit 1; }
 [ $status = 0 ] && echo "$count programs in $dir import only system DLLs, and no call of newer Windows"
