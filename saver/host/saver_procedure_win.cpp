@@ -77,7 +77,7 @@ HWND CreateSceneWindow(HWND host, int index)
 {
     RECT area = Saver.SaverRect;
     SceneStart start;
-    const SceneStart* startGiven = nullptr;
+    SceneStart* startGiven = nullptr;  // none: the preview's scene starts as a lone one
     if (!Saver.ParentAtCreation) {
         const ScenePlan& plan = Saver.Layout.Scenes[size_t(index)];
         SetRect(&area, plan.Area.Left, plan.Area.Top, plan.Area.Right, plan.Area.Bottom);
@@ -91,7 +91,7 @@ HWND CreateSceneWindow(HWND host, int index)
                            area.left, area.top, area.right - area.left, area.bottom - area.top,
                            host, nullptr,
                            reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(host, GWLP_HINSTANCE)),
-                           const_cast<SceneStart*>(startGiven));
+                           startGiven);
 }
 
 // Makes every planned scene that is missing.
