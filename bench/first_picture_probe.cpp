@@ -4,7 +4,11 @@
 // timeout) to OUT. It then waits for the command and exits with its exit code, so that it can sit
 // in front of a command whose own figures are measured: it is not part of the command's processes.
 //
-//   first_picture_probe [--timeout SECONDS] OUT COMMAND [ARGUMENT...]
+// With --area WxH+X+Y (once per monitor) it watches the middle of each area instead and writes
+// "first_picture_ms.N=MS" for area N (from 0) as each shows a picture, and "first_picture_ms=MS"
+// when the last of them does (-1 when one did not within the timeout).
+//
+//   first_picture_probe [--timeout SECONDS] [--area WxH+X+Y]... OUT COMMAND [ARGUMENT...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,10 +29,16 @@ namespace {
 // pixels are rarely this dark over a whole middle).
 constexpr unsigned long kBlackLevel = 24;
 
-bool MiddleShowsSomething(Display* display, Window root, int width, int height)
+struct Area {
+    int Width = 0, Height = 0, Left = 0, Top = 0;
+    long FirstMs = -1;
+};
+
+bool MiddleShowsSomething(Display* display, Window root, const Area& area)
 {
-    XImage* image = XGetImage(display, root, width / 4, height / 4, unsigned(width / 2),
-                              unsigned(height / 2), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, root, area.Left + area.Width / 4, area.Top + area.Height / 4,
+                              unsigned(area.Width / 2), unsigned(area.Height / 2), AllPlanes,
+                              ZPixmap);
     if (image == nullptr)
         return false;
     bool found = false;
@@ -49,13 +60,27 @@ bool MiddleShowsSomething(Display* display, Window root, int width, int height)
 int main(int argc, char** argv)
 {
     double timeoutSeconds = 60;
+    std::vector<Area> areas;
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--timeout") == 0) {
-        timeoutSeconds = std::atof(argv[2]);
-        first = 3;
+    for (;;) {
+        if (argc - first > 1 && std::strcmp(argv[first], "--timeout") == 0) {
+            timeoutSeconds = std::atof(argv[first + 1]);
+            first += 2;
+        } else if (argc - first > 1 && std::strcmp(argv[first], "--area") == 0) {
+            Area area;
+            if (std::sscanf(argv[first + 1], "%dx%d+%d+%d", &area.Width, &area.Height, &area.Left,
+                            &area.Top) != 4 || area.Width < 2 || area.Height < 2) {
+                std::fprintf(stderr, "first_picture_probe: an area is WxH+X+Y\n");
+                return 2;
+            }
+            areas.push_back(area);
+            first += 2;
+        } else {
+            break;
+        }
     }
     if (argc - first < 2) {
-        std::fprintf(stderr, "usage: first_picture_probe [--timeout SECONDS] OUT COMMAND [ARGUMENT...]\n");
+        std::fprintf(stderr, "usage: first_picture_probe [--timeout SECONDS] [--area WxH+X+Y]... OUT COMMAND [ARGUMENT...]\n");
         return 2;
     }
     const char* outPath = argv[first];
@@ -66,7 +91,13 @@ int main(int argc, char** argv)
     }
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
-    const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
+    const bool perArea = !areas.empty();
+    if (!perArea) {
+        Area whole;
+        whole.Width = DisplayWidth(display, screen);
+        whole.Height = DisplayHeight(display, screen);
+        areas.push_back(whole);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
@@ -85,7 +116,13 @@ int main(int argc, char** argv)
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (elapsed > timeoutSeconds)
             break;
-        if (MiddleShowsSomething(display, root, width, height)) {
+        bool all = true;
+        for (Area& area : areas) {
+            if (area.FirstMs < 0 && MiddleShowsSomething(display, root, area))
+                area.FirstMs = long(elapsed * 1000);
+            all = all && area.FirstMs >= 0;
+        }
+        if (all) {
             firstMs = long(elapsed * 1000);
             break;
         }
@@ -98,6 +135,8 @@ int main(int argc, char** argv)
     XCloseDisplay(display);
     if (std::FILE* out = std::fopen(outPath, "w")) {
         std::fprintf(out, "first_picture_ms=%ld\n", firstMs);
+        for (size_t i = 0; perArea && i < areas.size(); ++i)
+            std::fprintf(out, "first_picture_ms.%zu=%ld\n", i, areas[i].FirstMs);
         std::fclose(out);
     }
     if (!ended)

@@ -26,18 +26,33 @@
 # the same backgrounds, kept in build/photo-bench/big/): the book and the cube with two copies
 # against glslideshow at 1920 x 1080, with no card.
 #
+# --two-monitors: two monitors, 1920 x 1080 (the primary) and 1280 x 1024 right of it, on an Xorg
+# display with the dummy driver (scripts/wine-session.sh; as root), and the eight 24-megapixel
+# photographs of --big-screen. The real saver (kelvane.scr /s, a book: pause 3 s, TurnStep -3)
+# plays SECONDS (default 20) and is ended by a key, once on both monitors and once with "Play on
+# every monitor" off (the primary alone); glslideshow plays on each monitor as its host runs it, one
+# process per monitor ("-window -geometry" over the monitor), and on the primary alone. Printed for
+# each: CPU seconds per second of the run (for the peers, the two processes together), the peak
+# resident set (the peers': the sum of the two), and the time from the start to the first
+# photograph on each monitor. RUNS (default 3) runs alternate the saver and its peers; the figures
+# are the medians.
+#
 # Usage: bench/photo_bench.sh [--big-screen] [SECONDS]
+#        bench/photo_bench.sh --two-monitors [SECONDS [RUNS]]
 set -eu
 big=0
-if [ "${1:-}" = "--big-screen" ]; then
-    big=1
-    shift
-fi
-seconds=${1:-30}
+two=0
+case "${1:-}" in
+    --big-screen) big=1; shift ;;
+    --two-monitors) big=1; two=1; shift ;;
+esac
+seconds=${1:-$([ "$two" = 1 ] && echo 20 || echo 30)}
 case "$seconds" in '' | *[!0-9]*) echo "photo_bench: SECONDS must be a whole number" >&2; exit 2 ;; esac
+runs=${2:-3}
+case "$runs" in '' | 0 | *[!0-9]*) echo "photo_bench: RUNS must be a whole number above 0" >&2; exit 2 ;; esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/results.sh"
-results_begin "photo_bench.sh$([ "$big" = 1 ] && echo " --big-screen")"
+results_begin "photo_bench.sh$([ "$two" = 1 ] && echo " --two-monitors" || { [ "$big" = 1 ] && echo " --big-screen"; })"
 native="$root/build/native-release"
 win64="$root/build/win64"
 photos="$root/build/photo-bench"
@@ -57,7 +72,7 @@ done
 cmake --preset native-release -S "$root" >/dev/null
 cmake --build "$native" --target kvshow first_picture_probe >/dev/null
 cmake --preset win64 -S "$root" >/dev/null
-cmake --build "$win64" --target scene_host >/dev/null
+cmake --build "$win64" --target scene_host kelvane >/dev/null
 
 # The photographs, made once: each made exactly $photo_size (cropped around its centre).
 mkdir -p "$set"
@@ -81,6 +96,11 @@ if [ "$big" = 0 ] && [ ! -s "$huge" ]; then
 fi
 set -- "$set"/photo*.jpg
 [ "$#" -ge 6 ] || { echo "photo_bench: too few photographs in $set" >&2; exit 1; }
+if [ "$two" = 1 ]; then
+    . "$root/bench/two_monitor_bench.sh"
+    results_end
+    exit 0
+fi
 
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 work=$(mktemp -d)

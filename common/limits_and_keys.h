@@ -18,9 +18,11 @@ constexpr int32_t kMaxPictureCount = 1024;
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // SettingsKey: under HKEY_CURRENT_USER, this prefix followed by the show's title. Its value
-// "Sound" says whether the songs play.
+// "Sound" says whether the songs play, "EveryMonitor" whether the show plays on every monitor or
+// on the primary alone (both REG_DWORD; 0 = no, missing = yes).
 constexpr char kSettingsKeyPrefix[] = "Software\\Quorlane\\Made with Vistrelle\\";
 constexpr char kSoundValueName[] = "Sound";
+constexpr char kEveryMonitorValueName[] = "EveryMonitor";
 
 // The settings key that the uninstaller removes: this key followed by a backslash and the program's
 // name. It is not the saver's SettingsKey, and is not meant to be: SettingsKey is named by the

@@ -5,7 +5,8 @@
 
 KIND says what the program must declare:
   uninstaller  requireAdministrator (it removes machine-wide files and keys), DPI aware, a version
-  saver        asInvoker (it runs as whoever starts it, whatever its name), a version
+  saver        asInvoker (it runs as whoever starts it, whatever its name), aware of each monitor's
+               DPI (dpiAware true/pm, dpiAwareness PerMonitorV2 then PerMonitor), a version
   setup        requireAdministrator, DPI aware, a version with the saver's name and the publisher
 
 Under Wine neither UAC nor DPI scaling can be seen, so what Windows reads is checked here instead:
@@ -20,6 +21,7 @@ RT_MANIFEST = 24
 ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
 ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
 DPI_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+DPI_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
 
 
 class Program:
@@ -131,6 +133,18 @@ def check(path, kind, problems):
         dpi = [(e.text or "").strip().lower() for e in root.iter("{%s}dpiAware" % DPI_2005)]
         if kind != "saver" and dpi != ["true"]:
             fail("dpiAware %s (want true)" % (dpi or "missing"))
+        if kind == "saver":
+            # Per monitor: "true/pm" for Windows 8.1, and for Windows 10 the list it reads first,
+            # PerMonitorV2 with PerMonitor behind it for the versions before V2. Both where
+            # Windows looks for them: windowsSettings of an asm.v3 application element.
+            where = "{%s}application/{%s}windowsSettings/" % (ASM_V3, ASM_V3)
+            dpi = [(e.text or "").strip().lower() for e in root.findall(where + "{%s}dpiAware" % DPI_2005)]
+            if dpi != ["true/pm"]:
+                fail("dpiAware %s (want true/pm)" % (dpi or "missing"))
+            awareness = [[v.strip().lower() for v in (e.text or "").split(",")]
+                         for e in root.findall(where + "{%s}dpiAwareness" % DPI_2016)]
+            if awareness != [["permonitorv2", "permonitor"]]:
+                fail("dpiAwareness %s (want PerMonitorV2, PerMonitor)" % (awareness or "missing"))
 
     versions = list(program.resources(RT_VERSION).values())
     if len(versions) != 1:

@@ -32,6 +32,10 @@ PACKAGES=(
   xscreensaver xscreensaver-gl time
 )
 
+# Two monitors for the cases that need them (scripts/wine-session.sh with KELVANE_MONITORS): Xorg
+# with the dummy video driver, its outputs arranged with xrandr, the root painted with xsetroot.
+PACKAGES+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+
 # Wine's X11 driver from Debian's source package (step 2): the generators, configure, the X headers.
 PACKAGES+=(
   autoconf autotools-dev flex bison make patch perl python3 libxml-libxml-perl khronos-api

@@ -7,6 +7,12 @@
 # WINEPREFIX, PULSE_SERVER and KELVANE_WINE_SESSION are set.
 #
 #   scripts/wine-session.sh COMMAND [ARGS...]
+#
+# With KELVANE_MONITORS="PRIMARY SECOND SIDE" (sizes WxH, SIDE right, left, above or below; as
+# root) the display has two monitors instead: Xvfb cannot place heads apart, so it is Xorg with the
+# dummy video driver on the first free display from :${KELVANE_DISPLAY_FIRST:-71} to :79, its outputs
+# DUMMY0 (the primary) and DUMMY1 sized and placed with xrandr, the screen exactly their union, and
+# the root painted #ff00ff, so that a screenshot tells any desktop pixel from the saver's black.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,6 +52,7 @@ export WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver64}
 export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 xvfb_pid=""
+xorg_dir=""
 prefix=""
 pulse_pid=""
 pulse_dir=""
@@ -66,22 +73,118 @@ cleanup() {
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
+  [ -z "$xorg_dir" ] || rm -rf "$xorg_dir"
   exit $rc
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# A private display: Xvfb picks a free number itself and writes it to the file descriptor.
+# The name of a mode of size WxH for the output, added to it: the server's own of that name, or
+# one made with cvt's 60 Hz mode line.
+output_mode() {
+  local output=$1 size=$2 name=$2
+  if ! xrandr | grep -qE "^ +$size "; then
+    name="kv$size"
+    xrandr | grep -qE "^ +$name " ||
+      xrandr --newmode "$name" $(cvt "${size%x*}" "${size#*x}" 60 | sed -n 's/^Modeline "[^"]*" *//p')
+  fi
+  xrandr --addmode "$output" "$name" 2>/dev/null || true
+  echo "$name"
+}
+
+# Two monitors on Xorg's dummy driver (see the top); DISPLAY is set, xvfb_pid is the server's.
+start_two_monitors() {
+  local primary second side
+  read -r primary second side <<<"$KELVANE_MONITORS"
+  case "$primary $second" in *[0-9]x[0-9]*" "*[0-9]x[0-9]*) ;; *) say "KELVANE_MONITORS: sizes WxH"; exit 2 ;; esac
+  local pw=${primary%x*} ph=${primary#*x} sw=${second%x*} sh=${second#*x} ppos spos fb
+  case "$side" in
+    right) ppos=0x0; spos=${pw}x0; fb=$((pw + sw))x$((ph > sh ? ph : sh)) ;;
+    left) ppos=${sw}x0; spos=0x0; fb=$((pw + sw))x$((ph > sh ? ph : sh)) ;;
+    below) ppos=0x0; spos=0x${ph}; fb=$((pw > sw ? pw : sw))x$((ph + sh)) ;;
+    above) ppos=0x${sh}; spos=0x0; fb=$((pw > sw ? pw : sw))x$((ph + sh)) ;;
+    *) say "KELVANE_MONITORS: the side is right, left, above or below"; exit 2 ;;
+  esac
+  [ "$(id -u)" = 0 ] || { say "two monitors need Xorg, which runs as root"; exit 1; }
+  command -v Xorg >/dev/null && command -v xrandr >/dev/null ||
+    { say "no Xorg or xrandr for two monitors: run scripts/setup.sh"; exit 1; }
+  xorg_dir=$(mktemp -d "$wine_dir/xorg.XXXXXX")
+  # No input devices of its own (the cases send input through Wine), no console switching.
+  cat >"$xorg_dir/xorg.conf" <<'CONF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2160
+  EndSubSection
+EndSection
+Section "ServerLayout"
+  Identifier "layout"
+  Screen "screen"
+EndSection
+CONF
+  local n started=""
+  for n in $(seq "${KELVANE_DISPLAY_FIRST:-71}" 79); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xorg ":$n" -config "$xorg_dir/xorg.conf" -noreset -nolisten tcp -logfile "$xorg_dir/xorg.log" \
+      </dev/null >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 200); do
+      [ -S "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xrandr >/dev/null 2>&1 && { started=$n; break; }
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    [ -n "$started" ] && break
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+  done
+  [ -n "$started" ] || { say "Xorg did not start: $(grep -F '(EE)' "$xorg_dir/xorg.log" 2>/dev/null | tail -n 2)"; exit 1; }
+  export DISPLAY=":$started"
+  # Each output takes the server's own mode of its size where there is one (Wine lists a monitor
+  # whose mode was added with --newmode as no monitor at all), else a mode made for it.
+  local primary_mode second_mode
+  primary_mode=$(output_mode DUMMY0 "$primary")
+  second_mode=$(output_mode DUMMY1 "$second")
+  xrandr --fb "$fb" --output DUMMY0 --mode "$primary_mode" --pos "$ppos" --primary \
+    --output DUMMY1 --mode "$second_mode" --pos "$spos"
+  xsetroot -solid '#ff00ff'
+  say "two monitors on $DISPLAY: $primary at $ppos (primary), $second at $spos, screen $fb"
+}
+
 mkdir -p "$wine_dir"
-display_file=$(mktemp "$wine_dir/display.XXXXXX")
-Xvfb -displayfd 3 -screen 0 ${KELVANE_SCREEN:-1024x768x24} -nolisten tcp -noreset \
-  3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
-[ -s "$display_file" ] || { say "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(tr -d '\n' <"$display_file")"
-rm -f "$display_file"
+if [ -n "${KELVANE_MONITORS:-}" ]; then
+  start_two_monitors
+else
+  # A private display: Xvfb picks a free number itself and writes it to the file descriptor.
+  display_file=$(mktemp "$wine_dir/display.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 ${KELVANE_SCREEN:-1024x768x24} -nolisten tcp -noreset \
+    3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
+  [ -s "$display_file" ] || { say "Xvfb did not start"; exit 1; }
+  export DISPLAY=":$(tr -d '\n' <"$display_file")"
+  rm -f "$display_file"
+fi
 
 # The cached base prefix, booted once (under a lock, in case two sessions start together).
 base=$wine_dir/base
@@ -150,6 +253,13 @@ start_pulse
 # server; start them here with no inherited output, or they would hold the caller's pipes open
 # (ctest then waits for them until its timeout).
 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+if [ -n "${KELVANE_MONITORS:-}" ]; then
+  # Wine's desktop process lists the monitors again when the screen's layout changes, and until
+  # then goes by the list the prefix holds (one monitor): the second output's mode set once more,
+  # with that process running, is such a change.
+  xrandr --output DUMMY1 --mode "$(xrandr | awk '/^DUMMY1 /{on=1; next} /^[^ ]/{on=0} on && /\*/{print $1; exit}')"
+  sleep 1
+fi
 export KELVANE_WINE_SESSION=1
 
 "$@"

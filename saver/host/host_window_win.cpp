@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "close_rules.h"
+#include "display_win.h"
 #include "password_win.h"
 #include "saver_procedure_win.h"
 
@@ -299,17 +300,20 @@ int RunSaverWindow(HINSTANCE instance, HWND parent, bool onWin9xPlatform)
 
     HWND saverWindow = nullptr;
     if (RegisterClassA(&windowClass)) {
-        if (parent)
+        if (parent) {
+            // The pane belongs to the display settings, whose awareness of DPI the preview shares.
+            ParentAwarenessScope parentAwareness(parent);
             saverWindow = CreateWindowExA(0, kHostClass, kPreviewTitle,
                                           WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                                           area.right - area.left, area.bottom - area.top, parent,
                                           nullptr, instance, nullptr);
-        else
+        } else {
             saverWindow = CreateWindowExA(WS_EX_TOPMOST, kHostClass, kFullScreenTitle,
                                           WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                                           area.left, area.top, area.right - area.left,
                                           area.bottom - area.top, nullptr, nullptr, instance,
                                           nullptr);
+        }
     }
 
     // No window means no run: the exit code says so (-1) instead of the loop's 0.

@@ -334,7 +334,7 @@ void LoadFirstPictures(SceneState& state, ScenePlatform& platform)
         if (IsBook(state))
             offsets[k] = state.PictureCount > 0 ? PictureAt(state, k) : 0;
         else
-            offsets[k] = platform.ReadPictureTableEntry(uint32_t(k));
+            offsets[k] = platform.ReadPictureTableEntry(SolidTableEntry(state, k));
         if (offsets[k] > 0 && state.Slots[k].Picture != nullptr) {
             platform.FreeScenePicture(state.Slots[k].Picture);
             state.Slots[k].Picture = nullptr;

@@ -1,5 +1,6 @@
 #include "picture_order.h"
 
+#include <algorithm>
 #include <utility>
 
 void ShufflePictureOrder(int32_t* order, int32_t count, bool coverFirst, RandomGenerator& random)
@@ -55,4 +56,37 @@ void DropCover(SceneState& state)
 bool CoverDropsAtPauseEnd(const SceneState& state)
 {
     return state.Header.CoverFirst != 0 && state.OrderIndex == 0;
+}
+
+namespace {
+
+// The part of `count` pictures that `share` stands for, below `count`.
+int32_t SharedPart(int32_t count, uint32_t share)
+{
+    if (count <= 0)
+        return 0;
+    return int32_t(uint64_t(share % kShowShareWhole) * uint64_t(count) / kShowShareWhole);
+}
+
+}  // namespace
+
+void StartShowAt(SceneState& state, uint32_t share)
+{
+    if (!IsBook(state)) {
+        state.FirstTableEntry = SharedPart(state.PictureCount, share);
+        return;
+    }
+    const int32_t count = ClampPictureCount(state.PictureCount);
+    const int32_t first = state.Header.CoverFirst != 0 && count > 0 ? 1 : 0;
+    const int32_t turn = SharedPart(count - first, share);
+    std::rotate(state.PictureOrder + first, state.PictureOrder + first + turn,
+                state.PictureOrder + count);
+}
+
+uint32_t SolidTableEntry(const SceneState& state, int k)
+{
+    // A show that starts at its beginning reads entries 0.. as they are, also past a short table.
+    if (state.FirstTableEntry == 0 || state.PictureCount <= 0)
+        return uint32_t(k);
+    return uint32_t((int64_t(state.FirstTableEntry) + k) % state.PictureCount);
 }

@@ -22,6 +22,19 @@ int32_t PictureAt(const SceneState& state, int64_t position);
 // The same over any order of `count` entries (0 when it has none or more than kMaxPictureCount).
 int32_t OrderEntryAt(const int32_t* order, int64_t count, int64_t position);
 
+// Where in its show a scene starts, in 65536ths of the show: 0 is the show's own start. A run on
+// several monitors starts each monitor's scene at a different place, so that they do not show the
+// same pictures side by side.
+constexpr uint32_t kShowShareWhole = 65536;
+
+// Starts the scene `share` 65536ths into its show (0: as the show begins; a larger share counts
+// modulo the whole). The book's order, past its cover (which still opens the book), is turned to
+// start there; a solid takes its faces' pictures from the table from there on, round to its start.
+void StartShowAt(SceneState& state, uint32_t share);
+
+// The table entry that face k of a solid shows at the start.
+uint32_t SolidTableEntry(const SceneState& state, int k);
+
 // Drops the cover: every entry moves one place towards the front, PictureCount decreases by one
 // and OrderIndex becomes -1.
 void DropCover(SceneState& state);

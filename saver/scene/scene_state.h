@@ -75,6 +75,7 @@ struct SceneState {
     int32_t PictureOrder[kMaxPictureCount] = {};  // book: the showing order, as JpegOffsets
     int32_t PictureCount = 0;   // valid entries of PictureOrder; one less once the cover is dropped
     int32_t OrderIndex = 0;     // book: slot k is loaded from position OrderIndex + k
+    int32_t FirstTableEntry = 0;  // solid: face k shows table entry FirstTableEntry + k (wrapped)
     PictureSlot Slots[kSlotCount];
     NextSpread Next;            // book: the spread after the pause
     int32_t TextureLimit = 0;   // the largest texture side: the window's, and the context's once it exists

@@ -25,9 +25,10 @@
 
 namespace {
 
-// TempBitmapPath: the temporary folder's name for the prefix and the unique number 1234, or, when
+// TempBitmapPath: the temporary folder's name for the prefix and the unique number (1234 for the
+// run's first scene), or, when
 // the system gives no such name, the fixed name in the Windows folder.
-void ChooseTempBitmapPath(HWND window, char (&path)[kPathSize])
+void ChooseTempBitmapPath(HWND window, unsigned uniqueNumber, char (&path)[kPathSize])
 {
     RECT client = {};
     GetClientRect(window, &client);
@@ -35,14 +36,13 @@ void ChooseTempBitmapPath(HWND window, char (&path)[kPathSize])
     char tempDir[kPathSize] = {};
     const DWORD length = GetTempPathA(kPathSize, tempDir);
     if (length > 0 && length < kPathSize &&
-        GetTempFileNameA(tempDir, TempBitmapPrefix(width), kTempUniqueNumber, path) ==
-            kTempUniqueNumber)
+        GetTempFileNameA(tempDir, TempBitmapPrefix(width), uniqueNumber, path) == uniqueNumber)
         return;
     char windowsDir[kPathSize] = {};
     const UINT windowsLength = GetWindowsDirectoryA(windowsDir, kPathSize);
     if (windowsLength == 0 || windowsLength >= kPathSize)
         windowsDir[0] = '\0';
-    FallbackTempBitmapPath(windowsDir, width, path);
+    FallbackTempBitmapPath(windowsDir, width, path, uniqueNumber);
 }
 
 // The show of the module whose instance the window has, the one that registered its class: the
@@ -58,16 +58,20 @@ std::unique_ptr<FileSource> OpenSceneShow(HWND window, SceneState& scene)
     return show;
 }
 
-// The show's settings, the book's picture order, and the songs.
-void ReadSceneShow(SceneWindowState& state, ScenePlatform& platform, ByteSource& show)
+// The show's settings, the book's picture order from where the scene starts, and the songs when
+// the host gave them to this scene.
+void ReadSceneShow(SceneWindowState& state, ScenePlatform& platform, ByteSource& show,
+                   const SceneStart& start)
 {
     SceneState& scene = state.Scene;
     const ShowContents contents = ReadShowContents(show);
     ApplyShowHeader(scene, contents.Header);
     state.PictureTableOffset = contents.PictureTableOffset;
     BuildPictureOrder(scene, platform);
+    StartShowAt(scene, start.ShowShare);
     // Songs play in a full-screen run only; the jukebox tells the run from the preview.
-    StartSceneMusic(state.Window, scene.ShowFilePath, contents.Title.c_str(), &scene.SongDevice);
+    if (start.PlaysSongs)
+        StartSceneMusic(state.Window, scene.ShowFilePath, contents.Title.c_str(), &scene.SongDevice);
 }
 
 // The pixel format and palette first: each first picture becomes its texture image as soon as it
@@ -116,8 +120,11 @@ void StartScene(SceneWindowState& state, ScenePlatform& platform)
     StartSceneWatch(scene, platform);
 }
 
-LRESULT OnCreate(HWND window)
+LRESULT OnCreate(HWND window, const CREATESTRUCTA& creation)
 {
+    SceneStart start;
+    if (creation.lpCreateParams != nullptr)
+        start = *static_cast<const SceneStart*>(creation.lpCreateParams);
     auto* state = new (std::nothrow) SceneWindowState;
     if (state == nullptr)
         return -1;
@@ -133,8 +140,8 @@ LRESULT OnCreate(HWND window)
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
 
     Win32ScenePlatform platform(*state);
-    ReadSceneShow(*state, platform, *show);
-    ChooseTempBitmapPath(window, state->Scene.TempBitmapPath);
+    ReadSceneShow(*state, platform, *show, start);
+    ChooseTempBitmapPath(window, TempUniqueNumber(start.Ordinal), state->Scene.TempBitmapPath);
     LoadWindowFirstPictures(*state, platform);
     state->ShowFile = nullptr;
     show.reset();
@@ -220,7 +227,7 @@ SceneWindowState* SceneWindowStateOf(HWND window)
 LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CREATE)
-        return OnCreate(window);
+        return OnCreate(window, *reinterpret_cast<const CREATESTRUCTA*>(lParam));
     SceneWindowState* state = SceneWindowStateOf(window);
     if (state == nullptr)
         return DefWindowProcA(window, message, wParam, lParam);

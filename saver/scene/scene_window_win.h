@@ -9,6 +9,15 @@
 
 constexpr char kSceneWindowClass[] = "3DOpenGLWnd";
 
+// What the host tells a scene window it makes, as the window's creation parameter. A scene made
+// without one starts at its show's start, plays the songs (in a full-screen run) and decodes
+// through the first temporary bitmap file, as the only scene of a run does.
+struct SceneStart {
+    uint32_t ShowShare = 0;   // where in the show it starts, in 65536ths (StartShowAt)
+    bool PlaysSongs = true;   // the host has one scene of the run play the show's songs
+    unsigned Ordinal = 0;     // its number among the run's scenes: its temporary file's number
+};
+
 LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The scene window's class for `instance`: SceneWindowProc, the arrow cursor, a black background.

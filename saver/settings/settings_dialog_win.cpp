@@ -1,5 +1,5 @@
 // The settings dialog of configure mode: the saver's title and description from its show file,
-// whether its songs play, and the buttons to the information dialogs and the maker's web site.
+// whether its songs play and whether it plays on every monitor, and the buttons to the information dialogs and the maker's web site.
 #include <windows.h>
 
 #include <cstdio>
@@ -37,6 +37,19 @@ HINSTANCE InstanceOf(HWND window)
     return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
 }
 
+// "&Play on every monitor" alone on its row, centred in the dialog as the pair of boxes is.
+void CentreMonitorBox(HWND dialog)
+{
+    HWND box = GetDlgItem(dialog, IDC_EVERY_MONITOR);
+    RECT client, place;
+    if (!box || !GetClientRect(dialog, &client) || !GetWindowRect(box, &place))
+        return;
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    const int width = place.right - place.left;
+    SetWindowPos(box, nullptr, (client.right - width) / 2, place.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Hides "&Enable Sound" when no song lies beside the show file. A path without a folder is not
 // searched and leaves the box as it is.
 void ShowSoundBoxIfSongs(HWND dialog, const char* showFilePath)
@@ -44,8 +57,10 @@ void ShowSoundBoxIfSongs(HWND dialog, const char* showFilePath)
     char pattern[kPathSize];
     if (!SongSearchPattern(showFilePath, pattern))
         return;
-    if (MatchingFileNames(pattern).empty())
+    if (MatchingFileNames(pattern).empty()) {
         ShowWindow(GetDlgItem(dialog, IDC_ENABLE_SOUND), SW_HIDE);
+        CentreMonitorBox(dialog);
+    }
 }
 
 // "%s Screen Saver" with the title.
@@ -59,18 +74,20 @@ void SetCaption(HWND dialog, const SettingsDialogState& settings)
     SetWindowTextA(dialog, caption);
 }
 
-// The stored sound choice; checked when there is none.
-void ShowSoundChoice(HWND dialog, const SettingsDialogState& settings)
+// The stored choices; each box checked when there is none.
+void ShowStoredChoices(HWND dialog, const SettingsDialogState& settings)
 {
     Win32SettingsRegistry registry;
     CheckDlgButton(dialog, IDC_ENABLE_SOUND, ReadSoundSetting(registry, settings.ShowTitle));
+    CheckDlgButton(dialog, IDC_EVERY_MONITOR, ReadEveryMonitorSetting(registry, settings.ShowTitle));
 }
 
 void OnInitDialog(HWND dialog, SettingsDialogState& settings)
 {
     SetDlgItemTextA(dialog, IDC_WEB_SITE, KV_WEB_HOST);
-    // What the dialog shows when no show file is found: the box visible and checked.
+    // What the dialog shows when no show file is found: the boxes visible and checked.
     CheckDlgButton(dialog, IDC_ENABLE_SOUND, BST_CHECKED);
+    CheckDlgButton(dialog, IDC_EVERY_MONITOR, BST_CHECKED);
 
     // The show of the module that holds the dialog: a program that loads the saver and runs its
     // exported dialog is not the saver.
@@ -89,27 +106,34 @@ void OnInitDialog(HWND dialog, SettingsDialogState& settings)
 
     ShowSoundBoxIfSongs(dialog, showFilePath);
     SetCaption(dialog, settings);
-    ShowSoundChoice(dialog, settings);
+    ShowStoredChoices(dialog, settings);
     SetDlgItemTextA(dialog, IDC_SHOW_DESCRIPTION, texts.Description.c_str());
 }
 
-void StoreSoundChoice(HWND dialog, const SettingsDialogState& settings)
+// A check box's state as its setting: 1 checked, 0 not.
+void StoreBox(HKEY key, HWND dialog, int box, const char* valueName)
+{
+    const DWORD value = IsDlgButtonChecked(dialog, box) == BST_CHECKED ? 1 : 0;
+    RegSetValueExA(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+}
+
+void StoreChoices(HWND dialog, const SettingsDialogState& settings)
 {
     HKEY key;
     const std::string path = SettingsKeyPath(settings.ShowTitle);
     if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return;
-    // Written even when the box is hidden.
-    const DWORD sound = IsDlgButtonChecked(dialog, IDC_ENABLE_SOUND) == BST_CHECKED ? 1 : 0;
-    RegSetValueExA(key, kSoundValueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&sound),
-                   sizeof sound);
+    // Sound is written even when its box is hidden.
+    StoreBox(key, dialog, IDC_ENABLE_SOUND, kSoundValueName);
+    StoreBox(key, dialog, IDC_EVERY_MONITOR, kEveryMonitorValueName);
     RegCloseKey(key);
 }
 
 void OnOk(HWND dialog, const SettingsDialogState& settings)
 {
-    StoreSoundChoice(dialog, settings);
+    StoreChoices(dialog, settings);
     EndDialog(dialog, IDOK);
     // Started from the display settings, the dialog has them as its owner; started on its own, it
     // opens them on their screen-saver page.

@@ -16,10 +16,21 @@ std::string SettingsKeyPath(const std::string& title)
     return path;
 }
 
-uint32_t ReadSoundSetting(SettingsRegistry& registry, const std::string& showTitle)
+uint32_t ReadSwitchSetting(SettingsRegistry& registry, const std::string& showTitle,
+                           const char* valueName)
 {
     uint32_t value = 0;
-    if (!registry.ReadValue(SettingsKeyPath(showTitle), kSoundValueName, value))
+    if (!registry.ReadValue(SettingsKeyPath(showTitle), valueName, value))
         return 1;
     return value;
+}
+
+uint32_t ReadSoundSetting(SettingsRegistry& registry, const std::string& showTitle)
+{
+    return ReadSwitchSetting(registry, showTitle, kSoundValueName);
+}
+
+uint32_t ReadEveryMonitorSetting(SettingsRegistry& registry, const std::string& showTitle)
+{
+    return ReadSwitchSetting(registry, showTitle, kEveryMonitorValueName);
 }

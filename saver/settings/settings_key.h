@@ -1,6 +1,6 @@
-// SettingsKey: the per-saver registry key under HKEY_CURRENT_USER whose value "Sound" (REG_DWORD;
-// 0 = no songs, missing = songs) the settings dialog writes and the scene reads when it starts
-// the songs; and the one reader of that value.
+// SettingsKey: the per-saver registry key under HKEY_CURRENT_USER whose values "Sound" (REG_DWORD;
+// 0 = no songs, missing = songs) and "EveryMonitor" (0 = the primary monitor alone, missing = every
+// monitor) the settings dialog writes and the saver reads as it starts; and their one reader.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +31,14 @@ public:
     virtual bool ReadValue(const std::string& keyPath, const char* name, uint32_t& value) = 0;
 };
 
-// The "Sound" setting under the show's SettingsKey, as the settings dialog's box shows it and the
-// scene reads it: the stored value, or 1 (songs) when the key or the value is missing or cannot be
-// read. The songs play unless it is 0.
+// A setting under the show's SettingsKey that is on unless it says 0 ("Sound", "EveryMonitor"), as
+// the settings dialog's box shows it and the saver reads it: the stored value, or 1 when the key
+// or the value is missing or cannot be read.
+uint32_t ReadSwitchSetting(SettingsRegistry& registry, const std::string& showTitle,
+                           const char* valueName);
+
+// The "Sound" setting: the songs play unless it is 0.
 uint32_t ReadSoundSetting(SettingsRegistry& registry, const std::string& showTitle);
+// The "EveryMonitor" setting: the show plays on every monitor unless it is 0 (then on the primary
+// alone, the others black).
+uint32_t ReadEveryMonitorSetting(SettingsRegistry& registry, const std::string& showTitle);

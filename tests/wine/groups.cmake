@@ -9,6 +9,7 @@ set(KELVANE_WINE_GROUPS
   host_scene
   hostile_shows
   jukebox
+  monitors
   scene
   screen
   settings

@@ -786,10 +786,13 @@ static void ResetSharedState()
 {
     char tempDir[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, tempDir);
+    // One file per scene: 1234 for the first, 1235 for a second monitor's, ... (at most 16).
     for (const char* prefix : {"SSS", "SSP"}) {
-        char name[MAX_PATH] = {};
-        GetTempFileNameA(tempDir, prefix, 1234, name);
-        DeleteFileA(name);
+        for (UINT number = 1234; number < 1234 + 16; ++number) {
+            char name[MAX_PATH] = {};
+            GetTempFileNameA(tempDir, prefix, number, name);
+            DeleteFileA(name);
+        }
     }
     HKEY desktop = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_SET_VALUE, &desktop) == ERROR_SUCCESS) {

@@ -10,12 +10,27 @@
 set(KELVANE_TIMED_WINE_GROUPS scene screen host_scene host_close host_password hostile_shows jukebox)
 include(${CMAKE_CURRENT_LIST_DIR}/groups.cmake)
 foreach(group ${KELVANE_WINE_GROUPS})
+  if(group STREQUAL "monitors")
+    continue()   # below: it needs a display of its own
+  endif()
   add_test(NAME wine.${group}
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${KELVANE_WIN64_DIR}/kvdriver.exe ${group})
   set_tests_properties(wine.${group} PROPERTIES LABELS wine TIMEOUT 600 RESOURCE_LOCK display)
   if(group IN_LIST KELVANE_TIMED_WINE_GROUPS)
     set_tests_properties(wine.${group} PROPERTIES RUN_SERIAL TRUE)
   endif()
+endforeach()
+
+# The cases on two monitors, 800 x 600 and 640 x 480 (small, so that llvmpipe keeps up), with the
+# second right of the primary and then left of it (the virtual screen's origin negative): each in
+# a Wine session of its own on an Xorg display with the dummy driver (scripts/wine-session.sh),
+# which Xvfb cannot stand in for. Label "monitors" (and "wine").
+foreach(side right left)
+  add_test(NAME wine.monitors_${side}
+           COMMAND env -u KELVANE_WINE_SESSION "KELVANE_MONITORS=800x600 640x480 ${side}"
+                   ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${KELVANE_WIN64_DIR}/kvdriver.exe monitors)
+  set_tests_properties(wine.monitors_${side} PROPERTIES LABELS "wine;monitors" TIMEOUT 600
+                       RUN_SERIAL TRUE)
 endforeach()
 
 # The Windows programs of both builds import only system DLLs and have the right machine type, and

@@ -28,3 +28,11 @@ foreach(entry ${KELVANE_WIN32_CASES})
 endforeach()
 set_tests_properties(wine32.setup PROPERTIES FIXTURES_REQUIRED setup_programs
                      ENVIRONMENT "KELVANE_SETUP_PROGRAMS=${KELVANE_SETUP_PROGRAMS}/x86")
+
+# The two-monitor cases once with the 32-bit saver, the second monitor left of the primary, in a
+# session of its own (see wine.monitors_* in register.cmake).
+add_test(NAME wine32.monitors_left
+         COMMAND env -u KELVANE_WINE_SESSION "KELVANE_MONITORS=800x600 640x480 left"
+                 ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${KELVANE_WIN32_DIR}/kvdriver.exe monitors)
+set_tests_properties(wine32.monitors_left PROPERTIES LABELS "wine;wine32;monitors" TIMEOUT 600
+                     RUN_SERIAL TRUE)

@@ -148,3 +148,64 @@ TEST(PictureOrder, NegativeCountIsAnEmptyOrder)
 }
 
 }  // namespace
+
+namespace {
+
+struct StartCase {
+    const char* Name;
+    int8_t CoverFirst;
+    int Pictures;
+    uint32_t Share;
+    std::vector<int32_t> Order;  // the book's order from its start place on
+};
+
+TEST(StartShowAt, TheBookStartsItsOrderThatFarInAndStillOpensOnItsCover)
+{
+    const StartCase cases[] = {
+        {"the show's start", 0, 6, 0, {100, 200, 300, 400, 500, 600}},
+        {"half way", 0, 6, kShowShareWhole / 2, {400, 500, 600, 100, 200, 300}},
+        {"half way, with a cover", 1, 7, kShowShareWhole / 2, {100, 500, 600, 700, 200, 300, 400}},
+        {"a whole share is the start", 0, 3, kShowShareWhole, {100, 200, 300}},
+        {"one picture", 0, 1, kShowShareWhole / 2, {100}},
+        {"only a cover", 1, 1, kShowShareWhole / 2, {100}},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FakeScenePlatform platform;
+        platform.Table = PictureTableOf(c.Pictures);
+        ShowHeader header = TableOrderBookHeader(c.Pictures);
+        header.CoverFirst = c.CoverFirst;
+        SceneState state;
+        OrderFor(state, platform, header);
+        StartShowAt(state, c.Share);
+        EXPECT_EQ(OrderOf(state), c.Order);
+    }
+    // No pictures: nothing to turn, nothing read out of bounds.
+    SceneState empty;
+    empty.PictureCount = 0;
+    StartShowAt(empty, kShowShareWhole / 2);
+    EXPECT_EQ(empty.PictureCount, 0);
+}
+
+TEST(StartShowAt, ASolidsFacesTakeTheTableFromThereRoundToItsStart)
+{
+    FakeScenePlatform platform;
+    ShowHeader header = BookHeader(5);
+    header.FaceCount = 4;
+    SceneState state;
+    OrderFor(state, platform, header);
+    StartShowAt(state, kShowShareWhole / 2);   // 5 pictures: from entry 2 on
+    std::vector<uint32_t> entries;
+    for (int k = 0; k < 4; ++k)
+        entries.push_back(SolidTableEntry(state, k));
+    EXPECT_EQ(entries, (std::vector<uint32_t>{2, 3, 4, 0}));
+
+    // At the show's start the faces read entries 0.. as they are, also past a shorter table.
+    SceneState atStart;
+    header.PictureCount = 2;
+    OrderFor(atStart, platform, header);
+    StartShowAt(atStart, 0);
+    EXPECT_EQ(SolidTableEntry(atStart, 3), 3u);
+}
+
+}  // namespace

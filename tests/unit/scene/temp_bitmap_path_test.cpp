@@ -23,6 +23,10 @@ TEST(TempBitmapPath, FallbackInTheWindowsFolder)
     EXPECT_STREQ(path, "C:\\WINDOWS\\SSS1234.TMP");
     ASSERT_TRUE(FallbackTempBitmapPath("C:\\", 200, path));
     EXPECT_STREQ(path, "C:\\SSP1234.TMP");
+    // The second monitor's scene has a file of its own.
+    ASSERT_TRUE(FallbackTempBitmapPath("C:\\WINDOWS", 1024, path, TempUniqueNumber(1)));
+    EXPECT_STREQ(path, "C:\\WINDOWS\\SSS1235.TMP");
+    EXPECT_EQ(TempUniqueNumber(0), 1234u);
 }
 
 TEST(TempBitmapPath, FallbackThatDoesNotFitIsRefused)

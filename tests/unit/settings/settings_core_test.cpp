@@ -92,7 +92,7 @@ struct OneValueRegistry : SettingsRegistry {
     }
 };
 
-TEST(SettingsKey, SongsPlayUnlessSoundIsStoredAsZero)
+TEST(SettingsKey, SongsAndEveryMonitorAreOnUnlessStoredAsZero)
 {
     struct Case {
         const char* What;
@@ -106,14 +106,21 @@ TEST(SettingsKey, SongsPlayUnlessSoundIsStoredAsZero)
         {"2", true, true, 2, 2},
         {"0", true, true, 0, 0},
     };
-    for (const Case& c : cases) {
-        OneValueRegistry registry;
-        registry.KeyOpens = c.KeyOpens;
-        registry.HasValue = c.HasValue;
-        registry.Value = c.Stored;
-        EXPECT_EQ(ReadSoundSetting(registry, "Sunset Show"), c.Setting) << c.What;
-        EXPECT_EQ(registry.KeyRead, SettingsKeyPath("Sunset Show")) << c.What;
-        EXPECT_EQ(registry.NameRead, "Sound") << c.What;
+    typedef uint32_t (*Reader)(SettingsRegistry&, const std::string&);
+    const struct {
+        Reader Read;
+        const char* Name;
+    } settings[] = {{ReadSoundSetting, "Sound"}, {ReadEveryMonitorSetting, "EveryMonitor"}};
+    for (const auto& setting : settings) {
+        for (const Case& c : cases) {
+            OneValueRegistry registry;
+            registry.KeyOpens = c.KeyOpens;
+            registry.HasValue = c.HasValue;
+            registry.Value = c.Stored;
+            EXPECT_EQ(setting.Read(registry, "Sunset Show"), c.Setting) << setting.Name << c.What;
+            EXPECT_EQ(registry.KeyRead, SettingsKeyPath("Sunset Show")) << c.What;
+            EXPECT_EQ(registry.NameRead, setting.Name) << c.What;
+        }
     }
 }
 

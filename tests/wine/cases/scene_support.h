@@ -104,6 +104,25 @@ inline void CheckPicture(const Screenshot& frame, double x, double y, double z, 
     Probe(frame, ProjectIn(area, x + 0.1 * h, y - 0.1 * h, z), PictureColour(index), what + ", centre");
 }
 
+// The pixel has the colour, within the probes' tolerance.
+inline bool Shows(const Screenshot& shot, Pixel at, Colour colour)
+{
+    return Near(shot.At(at.X, at.Y), colour, kTolerance);
+}
+
+// The X screen, read again until `shows` holds for it or the time is up; the last reading.
+template <typename Condition>
+Screenshot ScreenWhen(Condition shows, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        Screenshot shot = CaptureXScreen();
+        if ((shot.Width > 0 && shows(shot)) || GetTickCount() - start > timeoutMs)
+            return shot;
+        PumpMessages(50);
+    }
+}
+
 // Keeps a frame or screenshot of a failing case in its folder ("<name>.kept.ppm") to look at.
 inline void KeepIfFailed(const Screenshot& shot, const std::string& name)
 {

@@ -22,24 +22,6 @@ SceneArea AreaOnScreen(HWND window)
 // uploads them several times slower, and more so while other tests run.
 const DWORD kFirstPicturesMs = 30000;
 
-// The X screen, read again until `shows` holds for it or the time is up; the last reading.
-template <typename Condition>
-Screenshot ScreenWhen(Condition shows, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        Screenshot shot = CaptureXScreen();
-        if ((shot.Width > 0 && shows(shot)) || GetTickCount() - start > timeoutMs)
-            return shot;
-        PumpMessages(50);
-    }
-}
-
-bool Shows(const Screenshot& shot, Pixel at, Colour colour)
-{
-    return Near(shot.At(at.X, at.Y), colour, kTolerance);
-}
-
 // The picture whose colour the pixel has; -1 for none of the show's.
 int PictureAt(const Screenshot& shot, Pixel at, int pictures)
 {

@@ -1,6 +1,8 @@
 // The settings dialog through the saver program's configure mode: what it shows from the show
 // file, what OK and Cancel store and return, the display settings it opens when it has no owner,
 // the caption it paints, and the three information dialogs behind its buttons.
+#include <cstdlib>
+
 #include "harness.h"
 #include "host_support.h"
 #include "show_writer.h"
@@ -18,6 +20,7 @@ const int kTitleText = 1000;
 const int kDescription = 1001;
 const int kHowToMake = 1002;
 const int kEnableSound = 1003;
+const int kEveryMonitor = 1005;
 const int kTroubleshooting = 1004;
 const int kWarranty = 5;
 const int kWebSite = 1021;
@@ -69,6 +72,14 @@ public:
     std::string Key() const { return SettingsKey(setup_.Title); }
     void SetSound(DWORD value) const { REQUIRE(RegSetDword(HKEY_CURRENT_USER, Key(), "Sound", value)); }
     bool Sound(DWORD* value) const { return RegGetDword(HKEY_CURRENT_USER, Key(), "Sound", value); }
+    void SetEveryMonitor(DWORD value) const
+    {
+        REQUIRE(RegSetDword(HKEY_CURRENT_USER, Key(), "EveryMonitor", value));
+    }
+    bool EveryMonitor(DWORD* value) const
+    {
+        return RegGetDword(HKEY_CURRENT_USER, Key(), "EveryMonitor", value);
+    }
     std::string ControlPanelLog() const { return folder_ + "control_ran.txt"; }
     const std::string& Folder() const { return folder_; }
     std::string Program() const { return folder_ + name_ + ".scr"; }
@@ -139,7 +150,45 @@ bool HasText(const std::vector<std::string>& texts, const std::string& text)
     return false;
 }
 
-bool Checked(HWND dialog) { return IsDlgButtonChecked(dialog, kEnableSound) == BST_CHECKED; }
+bool Checked(HWND dialog, int box = kEnableSound)
+{
+    return IsDlgButtonChecked(dialog, box) == BST_CHECKED;
+}
+
+// A control's place in the dialog's client area.
+RECT PlaceOf(HWND dialog, int control)
+{
+    RECT r = {0, 0, 0, 0};
+    GetWindowRect(GetDlgItem(dialog, control), &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The visible controls of the dialog (but the group of `control` itself) that overlap it.
+int OverlapsOf(HWND dialog, int control)
+{
+    const RECT place = PlaceOf(dialog, control);
+    int overlaps = 0;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child == GetDlgItem(dialog, control) || !IsWindowVisible(child))
+            continue;
+        RECT other, both;
+        GetWindowRect(child, &other);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&other), 2);
+        if (IntersectRect(&both, &place, &other))
+            ++overlaps;
+    }
+    return overlaps;
+}
+
+// How far the control's middle lies from the dialog's middle, across.
+int OffCentre(HWND dialog, int control)
+{
+    RECT client;
+    GetClientRect(dialog, &client);
+    const RECT place = PlaceOf(dialog, control);
+    return std::abs((place.left + place.right) - client.right) / 2;
+}
 bool SoundBoxVisible(HWND dialog)
 {
     return (GetWindowLongA(GetDlgItem(dialog, kEnableSound), GWL_STYLE) & WS_VISIBLE) != 0;
@@ -177,9 +226,22 @@ KV_CASE(the_dialog_shows_the_shows_title_and_description)
     CHECK_EQ(ItemText(dialog, kDescription), setup.Description);
     CHECK_EQ(ItemText(dialog, kWebSite), std::string("www.example.com"));
     CHECK_EQ(ItemText(dialog, kEnableSound), std::string("&Enable Sound"));
-    // Songs beside the show file: the box shows; no stored choice: it is checked.
+    CHECK_EQ(ItemText(dialog, kEveryMonitor), std::string("&Play on every monitor"));
+    // Songs beside the show file: the box shows; no stored choice: both boxes are checked.
     CHECK(SoundBoxVisible(dialog));
     CHECK(Checked(dialog));
+    CHECK(Checked(dialog, kEveryMonitor));
+    // The two boxes share a row between the description and the buttons, overlapping nothing,
+    // the pair centred in the dialog.
+    const RECT sound = PlaceOf(dialog, kEnableSound), monitors = PlaceOf(dialog, kEveryMonitor);
+    CHECK_EQ(sound.top, monitors.top);
+    CHECK(sound.right < monitors.left);
+    CHECK(PlaceOf(dialog, kDescription).bottom < sound.top);
+    CHECK_EQ(OverlapsOf(dialog, kEnableSound), 0);
+    CHECK_EQ(OverlapsOf(dialog, kEveryMonitor), 0);
+    RECT pairArea;
+    GetClientRect(dialog, &pairArea);
+    CHECK(std::abs(sound.left + monitors.right - pairArea.right) <= 4);
     // The template: no system menu, the icon twice, the version.
     CHECK((GetWindowLongA(dialog, GWL_STYLE) & WS_SYSMENU) == 0);
     int icons = 0;
@@ -210,7 +272,7 @@ KV_CASE(the_dialog_shows_the_shows_title_and_description)
     CHECK_EQ(EndCode(run), 2);
 }
 
-KV_CASE(ok_stores_the_sound_choice_and_ends_with_1)
+KV_CASE(ok_stores_the_sound_and_monitor_choices_and_ends_with_1)
 {
     struct Case {
         const char* What;
@@ -218,13 +280,16 @@ KV_CASE(ok_stores_the_sound_choice_and_ends_with_1)
         int Stored;       // -1: nothing stored
         bool ClickBox;
         DWORD Expected;
+        int StoredMonitors;  // "EveryMonitor": -1 nothing stored
+        bool ClickMonitors;
+        DWORD ExpectedMonitors;
     };
     const Case cases[] = {
-        {"songs, nothing stored, OK", true, -1, false, 1},
-        {"songs, stored 1, box cleared", true, 1, true, 0},
-        {"songs, stored 0, box checked", true, 0, true, 1},
-        {"no songs: hidden box, nothing stored", false, -1, false, 1},
-        {"no songs: hidden box, stored 0", false, 0, false, 0},
+        {"songs, nothing stored, OK", true, -1, false, 1, -1, false, 1},
+        {"songs, stored 1, box cleared; every monitor cleared", true, 1, true, 0, -1, true, 0},
+        {"songs, stored 0, box checked; every monitor stored 0, checked", true, 0, true, 1, 0, true, 1},
+        {"no songs: hidden box, nothing stored", false, -1, false, 1, 1, false, 1},
+        {"no songs: hidden box, stored 0; every monitor stored 0", false, 0, false, 0, 0, false, 0},
     };
     OwnerWindow owner;
     for (const Case& c : cases) {
@@ -234,18 +299,28 @@ KV_CASE(ok_stores_the_sound_choice_and_ends_with_1)
         SettingsSaver saver("KV Settings Ok " + std::to_string(&c - cases), setup);
         if (c.Stored >= 0)
             saver.SetSound(static_cast<DWORD>(c.Stored));
+        if (c.StoredMonitors >= 0)
+            saver.SetEveryMonitor(static_cast<DWORD>(c.StoredMonitors));
         Process run;
         HWND dialog = saver.Open(run, owner.Switch(), "KV Settings Show Screen Saver");
         CHECK_EQ(SoundBoxVisible(dialog), c.Songs);
         CHECK_EQ(Checked(dialog), c.Stored != 0);
+        CHECK_EQ(Checked(dialog, kEveryMonitor), c.StoredMonitors != 0);
+        // Alone on its row, the monitor box stands in the middle.
+        if (!c.Songs)
+            CHECK(OffCentre(dialog, kEveryMonitor) <= 2);
         if (c.ClickBox)
             Click(dialog, kEnableSound);
+        if (c.ClickMonitors)
+            Click(dialog, kEveryMonitor);
         PumpMessages(100);
         Click(dialog, IDOK);
         CHECK_EQ(EndCode(run), 1);
-        DWORD sound = 99;
+        DWORD sound = 99, everyMonitor = 99;
         CHECK(saver.Sound(&sound));
         CHECK_EQ(sound, c.Expected);
+        CHECK(saver.EveryMonitor(&everyMonitor));
+        CHECK_EQ(everyMonitor, c.ExpectedMonitors);
         // Started with an owner: the display settings are not opened again.
         PumpMessages(500);
         CHECK(!FileExists(saver.ControlPanelLog()));
@@ -280,6 +355,7 @@ KV_CASE(cancel_stores_nothing_and_ends_with_2)
         Process run;
         HWND dialog = saver.Open(run, owner.Switch(), "KV Settings Show Screen Saver");
         Click(dialog, kEnableSound);
+        Click(dialog, kEveryMonitor);
         PumpMessages(100);
         Click(dialog, IDCANCEL);
         CHECK_EQ(EndCode(run), 2);
@@ -289,6 +365,7 @@ KV_CASE(cancel_stores_nothing_and_ends_with_2)
         } else {
             CHECK(saver.Sound(&sound));
             CHECK_EQ(sound, 0u);
+            CHECK(!saver.EveryMonitor(&sound));
         }
     }
     // Started without an owner, Cancel opens nothing either.
