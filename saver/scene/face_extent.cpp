@@ -6,12 +6,12 @@
 #include "face_tables.h"
 #include "scene_drawing.h"
 #include "scene_state.h"
+#include "texture_side.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kFullTurn = 360;
-constexpr int32_t kLargestLimit = int32_t(1) << 15;  // the largest side TextureSide gives
 
 // The model-view matrix as the paint plan builds it: each move or rotation multiplies on the
 // right; points are columns.
@@ -224,8 +224,9 @@ double LargestFaceExtent(const ShowHeader& header, int32_t width, int32_t height
 int32_t FaceTextureLimit(const ShowHeader& header, int32_t width, int32_t height)
 {
     const double extent = LargestFaceExtent(header, width, height);
+    const int32_t windowLimit = WindowTextureLimit(width, height);
     int32_t limit = 1;
-    while (limit < extent && limit < kLargestLimit)
+    while (limit < extent && limit < windowLimit)
         limit *= 2;
     return limit;
 }

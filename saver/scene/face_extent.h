@@ -13,7 +13,9 @@
 // scene draws them. `header` is the one the scene draws from. 0 for a window without area.
 double LargestFaceExtent(const ShowHeader& header, int32_t width, int32_t height);
 
-// The texture limit of such a window: the smallest power of two at or above the largest extent
-// (at most 32768; 1 for a window without area), so that no face ever shows more pixels across than
-// its texture has texels.
+// The texture limit of such a window: the smallest power of two at or above the largest extent, so
+// that no face ever shows more pixels across than its texture has texels; but never above the
+// window's own limit (WindowTextureLimit, the smallest power of two at or above its larger
+// dimension), which no face can show more pixels across than: a face that comes so near that it
+// reaches beyond the window's edges shows only part of its picture. 1 for a window without area.
 int32_t FaceTextureLimit(const ShowHeader& header, int32_t width, int32_t height);

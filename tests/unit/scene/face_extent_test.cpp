@@ -13,6 +13,7 @@
 #include "fake_scene_platform.h"
 #include "paint_replay.h"
 #include "scene_lists.h"
+#include "texture_side.h"
 
 namespace {
 
@@ -71,12 +72,18 @@ std::vector<const FaceGeometry*> FacesOfList(const SceneState& state, int list)
     return faces;
 }
 
+// The largest extents seen in each window: a face's whole extent, and the part of it inside the
+// window, which is what it shows.
+struct Extents {
+    std::vector<double> Whole = std::vector<double>(std::size(kWindows), 0);
+    std::vector<double> Shown = std::vector<double>(std::size(kWindows), 0);
+};
+
 // Each face's extent on the screen of every window, for one frame: the corners through the
 // model-view matrix, the projection (gluPerspective: 55 degrees, the scene's aspect) and the
-// viewport, and the larger side of their bounding box in pixels. `largest` keeps the largest per
-// window.
+// viewport, and the larger side of their bounding box in pixels, whole and within the window.
 void MeasureFrame(const SceneState& frame, const std::vector<const FaceGeometry*> (&listFaces)[3],
-                  std::vector<double>& largest)
+                  Extents& largest)
 {
     const double f = 1 / std::tan(kFieldOfView * kPi / 360);
     for (const Body& body : Replay(PlanScenePaint(frame))) {
@@ -97,7 +104,10 @@ void MeasureFrame(const SceneState& frame, const std::vector<const FaceGeometry*
                     bottom = std::min(bottom, y);
                     top = std::max(top, y);
                 }
-                largest[w] = std::max(largest[w], std::max(right - left, top - bottom));
+                largest.Whole[w] = std::max(largest.Whole[w], std::max(right - left, top - bottom));
+                const double shownAcross = std::min(right, double(window.Width)) - std::max(left, 0.0);
+                const double shownDown = std::min(top, double(window.Height)) - std::max(bottom, 0.0);
+                largest.Shown[w] = std::max(largest.Shown[w], std::max(shownAcross, shownDown));
             }
         }
     }
@@ -151,9 +161,11 @@ ShowHeader HeaderOf(const Show& show)
 bool IsPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
 // No face ever shows more pixels across than its texture has texels, and the limit is the smallest
-// power of two that keeps it so. The orbit tilt (drawn at random when the window is made) turns the
-// orbits about the view axis: it is sampled every 15 degrees, so the largest extent over every
-// tilt is at most the sampled one / cos 15 degrees, and the limit must be below twice that.
+// power of two that keeps it so: at or above every face's whole extent, unless that would pass the
+// window's own limit (a face that reaches beyond the window's edges shows only part of itself). The
+// orbit tilt (drawn at random when the window is made) turns the orbits about the view axis: it is
+// sampled every 30 degrees, so the largest extent over every tilt is at most the sampled one /
+// cos 15 degrees, and the limit must be below twice that.
 TEST(FaceExtent, NoFaceShowsMorePixelsAcrossThanItsTextureHasTexels)
 {
     const double tiltSampling = std::cos(15 * kPi / 180);
@@ -164,7 +176,7 @@ TEST(FaceExtent, NoFaceShowsMorePixelsAcrossThanItsTextureHasTexels)
         const std::vector<SceneState> frames = AnimatedFrames(header);
         const std::vector<const FaceGeometry*> listFaces[3] = {
             {}, FacesOfList(frames[0], kTurningList), FacesOfList(frames[0], kUnderneathList)};
-        std::vector<double> largest(std::size(kWindows), 0);
+        Extents largest;
         for (SceneState frame : frames) {
             for (uint32_t tilt = 0; tilt < 360; tilt += onOrbit ? 30 : 360) {
                 frame.OrbitTilt = tilt + 4;
@@ -175,9 +187,14 @@ TEST(FaceExtent, NoFaceShowsMorePixelsAcrossThanItsTextureHasTexels)
             const Window& window = kWindows[w];
             SCOPED_TRACE(std::to_string(window.Width) + " x " + std::to_string(window.Height));
             const int32_t limit = FaceTextureLimit(header, window.Width, window.Height);
+            const int32_t windowLimit = WindowTextureLimit(window.Width, window.Height);
             EXPECT_TRUE(IsPowerOfTwo(limit)) << limit;
-            EXPECT_LE(largest[w], limit);
-            EXPECT_GT(largest[w] / (onOrbit ? tiltSampling : 1.0), limit / 2.0);
+            EXPECT_LE(limit, windowLimit);
+            EXPECT_LE(largest.Shown[w], limit);
+            if (limit < windowLimit) {
+                EXPECT_LE(largest.Whole[w], limit);
+            }
+            EXPECT_GT(largest.Whole[w] / (onOrbit ? tiltSampling : 1.0), limit / 2.0);
         }
     }
 }
