@@ -22,9 +22,15 @@
 # screen (a pixel in the middle half of the screen no longer black; bench/first_picture_probe.cpp),
 # and for glslideshow too.
 #
+# Printed for each show also: what the first photograph waits for, from the scene's test host: the
+# times from the process's creation to the host's start, to the scene window's creation, to its end
+# and to the end of its first paint; and one first picture's steps, each timed alone with the
+# scene's own code after the run: the decoding at the scene's texture limit through the temporary
+# file, the stretch to its texture image, a rendering context's creation, and the upload.
+#
 # --big-screen: a 1920 x 1080 screen and eight photographs of 6000 x 4000 (24 megapixels, made from
 # the same backgrounds, kept in build/photo-bench/big/): the book and the cube with two copies
-# against glslideshow at 1920 x 1080, with no card.
+# against glslideshow at 1920 x 1080, with no card. --4k: the same on a 3840 x 2160 screen.
 #
 # --two-monitors: two monitors, 1920 x 1080 (the primary) and 1280 x 1024 right of it, on an Xorg
 # display with the dummy driver (scripts/wine-session.sh; as root), and the eight 24-megapixel
@@ -37,14 +43,24 @@
 # photograph on each monitor. RUNS (default 3) runs alternate the saver and its peers; the figures
 # are the medians.
 #
-# Usage: bench/photo_bench.sh [--big-screen] [SECONDS]
+# Usage: bench/photo_bench.sh [--big-screen | --4k] [SECONDS]
 #        bench/photo_bench.sh --two-monitors [SECONDS [RUNS]]
 set -eu
 big=0
 two=0
+mode=""
 case "${1:-}" in
-    --big-screen) big=1; shift ;;
-    --two-monitors) big=1; two=1; shift ;;
+--big-screen | --4k)
+    big=1
+    mode=$1
+    shift
+    ;;
+--two-monitors)
+    big=1
+    two=1
+    mode=$1
+    shift
+    ;;
 esac
 seconds=${1:-$([ "$two" = 1 ] && echo 20 || echo 30)}
 case "$seconds" in '' | *[!0-9]*) echo "photo_bench: SECONDS must be a whole number" >&2; exit 2 ;; esac
@@ -52,12 +68,14 @@ runs=${2:-3}
 case "$runs" in '' | 0 | *[!0-9]*) echo "photo_bench: RUNS must be a whole number above 0" >&2; exit 2 ;; esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/results.sh"
-results_begin "photo_bench.sh$([ "$two" = 1 ] && echo " --two-monitors" || { [ "$big" = 1 ] && echo " --big-screen"; })"
+results_begin "photo_bench.sh${mode:+ $mode}"
 native="$root/build/native-release"
 win64="$root/build/win64"
 photos="$root/build/photo-bench"
 backgrounds=/usr/share/backgrounds/mate/nature
-if [ "$big" = 1 ]; then
+if [ "$mode" = --4k ]; then
+    width=3840 height=2160 photo_size=6000x4000 photo_count=8 set="$photos/big"
+elif [ "$big" = 1 ]; then
     width=1920 height=1080 photo_size=6000x4000 photo_count=8 set="$photos/big"
 else
     width=1024 height=768 photo_size=4032x3024 photo_count=12 set="$photos/set"
@@ -168,6 +186,12 @@ for show in book cube; do
         "$(field longest_unanswered_at_pause_end_ms "$file")" "$(field pause_ends_timed "$file")" \
         "$(field longest_unanswered_ms "$file")" "$(field peak_working_set_mb "$file")" \
         "$(first "$work/$show.first")"
+    printf '      startup: host from %s ms, scene created %s..%s ms, first paint done %s ms; texture limit %s; one first picture alone (side %s): decode %s ms, stretch %s ms, context %s ms, upload %s ms\n' \
+        "$(field startup_host_main_ms "$file")" "$(field startup_scene_create_begin_ms "$file")" \
+        "$(field startup_scene_create_end_ms "$file")" "$(field startup_first_paint_end_ms "$file")" \
+        "$(field texture_limit "$file")" "$(field texture_side "$file")" \
+        "$(field step_decode_ms "$file")" "$(field step_stretch_ms "$file")" \
+        "$(field step_context_ms "$file")" "$(field step_upload_ms "$file")"
 done
 if [ "$big" = 0 ]; then
     card="$work/card.txt"

@@ -12,6 +12,7 @@
 
 #include "animation.h"
 #include "data_folder_win.h"
+#include "face_extent.h"
 #include "jukebox_win.h"
 #include "picture_order.h"
 #include "scene_paint_win.h"
@@ -75,8 +76,9 @@ void ReadSceneShow(SceneWindowState& state, ScenePlatform& platform, ByteSource&
 }
 
 // The pixel format and palette first: each first picture becomes its texture image as soon as it
-// is decoded, so that no decoded picture waits for the others. No texture is larger than the
-// window needs; the context's own limit is known once it exists.
+// is decoded, so that no decoded picture waits for the others. No texture has more texels across
+// than a face of the show ever covers pixels in this window; the context's own limit is known once
+// it exists.
 void LoadWindowFirstPictures(SceneWindowState& state, ScenePlatform& platform)
 {
     state.Dc = GetDC(state.Window);
@@ -84,8 +86,8 @@ void LoadWindowFirstPictures(SceneWindowState& state, ScenePlatform& platform)
     state.Palette = CreateScenePalette(state.Dc);
     RECT client = {};
     GetClientRect(state.Window, &client);
-    state.Scene.TextureLimit =
-        WindowTextureLimit(client.right - client.left, client.bottom - client.top);
+    state.Scene.TextureLimit = FaceTextureLimit(state.Scene.Header, client.right - client.left,
+                                                client.bottom - client.top);
     LoadFirstPictures(state.Scene, platform);
 }
 

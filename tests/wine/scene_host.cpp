@@ -18,7 +18,13 @@
 //                 spread
 // --bench S       runs the scene for S seconds and reports CPU time, ticks, the longest message
 //                 the window thread handled (overall and across each end of a pause: the longest a
-//                 posted message waits), the peak working set and which slots have a picture
+//                 posted message waits), the peak working set and which slots have a picture; then
+//                 what the first photograph waits for: the times from the process's creation to
+//                 the host's start, to the scene's creation, its end and the end of its first paint
+//                 (startup_*_ms), the texture limit, and one first picture's steps timed alone
+//                 with the scene's own code at that limit (step_*_ms: decode through the
+//                 temporary file, stretch to the texture image, a rendering context's creation,
+//                 upload)
 // --watch-show-file  reports whether the scene still held its show file open at the moment its
 //                 creation had made the rendering context (show_file_open_at_context=0 or 1)
 // --lose-tick N   the N-th message of the animation timer never reaches the scene, and the timer
@@ -93,6 +99,10 @@ struct HostRun {
     bool DropNotices = false;
     unsigned NoticesDropped = 0;
     unsigned DroppingInPause = 0;  // the pause (PauseEnds) whose notices are kept back; 0: none yet
+    // Startup (bench), in NowMs: the scene's creation began and ended, its first paint ended.
+    double CreateBeginMs = 0;
+    double CreateEndMs = 0;
+    double FirstPaintEndMs = 0;
 };
 HostRun Run;
 
@@ -213,8 +223,18 @@ bool LoseMessage(HWND window, UINT message, WPARAM wParam)
 
 LRESULT CALLBACK WatchSceneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CREATE)
+    if (message == WM_CREATE) {
         WatchedScene = window;
+        Run.CreateBeginMs = NowMs();
+        const LRESULT created = SceneWindowProc(window, message, wParam, lParam);
+        Run.CreateEndMs = NowMs();
+        return created;
+    }
+    if (message == WM_PAINT && Run.FirstPaintEndMs == 0) {
+        const LRESULT result = SceneWindowProc(window, message, wParam, lParam);
+        Run.FirstPaintEndMs = NowMs();
+        return result;
+    }
     if (LoseMessage(window, message, wParam))
         return 0;
     if (message == WM_TIMER && wParam != kWatchTimer) {
@@ -632,6 +652,76 @@ int RunBench(double seconds)
     return 0;
 }
 
+// Milliseconds from the process's creation (as the system keeps it) to the NowMs time `ms`.
+double SinceProcessCreation(double ms)
+{
+    FILETIME created, exited, kernel, user, now;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    GetSystemTimeAsFileTime(&now);
+    const double nowMs = NowMs();
+    auto ticks = [](const FILETIME& time) {
+        return double((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    };
+    return (ticks(now) - ticks(created)) / 1e4 - (nowMs - ms);
+}
+
+// What the first photograph waits for: the startup's moments, and one first picture's steps, each
+// timed alone with the scene's own code at its texture limit (after the bench, which they would
+// disturb).
+void ReportFirstPictureSteps(HINSTANCE instance, double mainMs)
+{
+    std::printf("startup_host_main_ms=%.0f\nstartup_scene_create_begin_ms=%.0f\n"
+                "startup_scene_create_end_ms=%.0f\nstartup_first_paint_end_ms=%.0f\n",
+                SinceProcessCreation(mainMs), SinceProcessCreation(Run.CreateBeginMs),
+                SinceProcessCreation(Run.CreateEndMs), SinceProcessCreation(Run.FirstPaintEndMs));
+    const SceneWindowState* state = SceneWindowStateOf(Run.Scene);
+    if (state == nullptr)
+        return;
+    std::printf("texture_limit=%d\n", int(state->Scene.TextureLimit));
+    FileSource show(state->Scene.ShowFilePath);
+    if (!show.IsOpen())
+        return;
+    const int32_t offset = ReadJpegOffset(show, ReadShowContents(show).PictureTableOffset, 0);
+    const std::string temp = TempBitmapName("KVT");
+    PictureSlot slot;
+    double t = NowMs();
+    DecodeScenePicture(state->Scene.ShowFilePath, temp.c_str(), state->Scene.TextureLimit, offset,
+                       nullptr, slot);
+    DeleteFileA(temp.c_str());
+    std::printf("step_decode_ms=%.1f\n", NowMs() - t);
+    t = NowMs();
+    MakeSlotTextureImage(Run.Scene, slot, nullptr);
+    std::printf("step_stretch_ms=%.1f\ntexture_side=%d\n", NowMs() - t, int(slot.TextureSide));
+    HWND window = CreateWindowExA(0, kHostClass, "steps", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
+                                  instance, nullptr);
+    HDC dc = GetDC(window);
+    SetScenePixelFormat(dc);
+    t = NowMs();
+    HGLRC context = wglCreateContext(dc);
+    wglMakeCurrent(dc, context);
+    std::printf("step_context_ms=%.1f\n", NowMs() - t);
+    if (slot.Texels != nullptr) {
+        GLuint name = 0;
+        t = NowMs();
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, 4, slot.TextureSide, slot.TextureSide, 0, GL_BGRA_EXT,
+                     GL_UNSIGNED_BYTE, slot.Texels);
+        glFinish();
+        std::printf("step_upload_ms=%.1f\n", NowMs() - t);
+        glDeleteTextures(1, &name);
+    }
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(context);
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
+    if (slot.TextureBitmap != nullptr)
+        DeleteObject(static_cast<HGDIOBJ>(slot.TextureBitmap));
+    if (slot.Picture != nullptr)
+        FreeGlobalPicture(slot.Picture);
+}
+
 // The show's first picture decoded with a cancellation asked for before it starts, then without.
 // A temporary file of the host's own name stands where the decode writes; it must stay untouched.
 int RunCancelledDecode(HINSTANCE instance)
@@ -736,6 +826,7 @@ int main(int argc, char** argv)
         ++i;
     }
 
+    const double mainMs = NowMs();
     HINSTANCE instance = GetModuleHandleA(nullptr);
     if (cancelledDecode)
         return RunCancelledDecode(instance);
@@ -777,6 +868,7 @@ int main(int argc, char** argv)
     int result = 0;
     if (benchSeconds > 0) {
         result = RunBench(benchSeconds);
+        ReportFirstPictureSteps(instance, mainMs);
     } else {
         const DWORD start = GetTickCount();
         while (!AllCapturesDone() && GetTickCount() - start < Run.TimeoutMs)
