@@ -1,7 +1,8 @@
 // The name and path builders over any answers from the platform: the saver's name, the data folder
-// candidates, the settings key, the song search pattern and song paths, the play mode, the
-// temporary bitmap path. Every result fits its 260-byte buffer (the settings key the registry's
-// 255 characters), and a data folder ends in a backslash.
+// candidates (with any owner and access list read for the common one), the settings key, the song
+// search pattern and song paths, the play mode, the temporary bitmap path. Every result fits its
+// 260-byte buffer (the settings key the registry's 255 characters), and a data folder ends in a
+// backslash.
 #include <cstring>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -26,6 +27,12 @@ public:
         location_ = {input.ConsumeBool(), input.ConsumeRandomLengthString(kPathSize)};
         exists_ = input.ConsumeIntegral<uint8_t>();
         shortForm_ = input.ConsumeBool();
+        securityRead_ = static_cast<SecurityRead>(input.ConsumeIntegralInRange<int>(0, 2));
+        const std::string owner = input.ConsumeRandomLengthString(80);
+        security_.Owner.assign(owner.begin(), owner.end());
+        security_.HasList = input.ConsumeBool();
+        const std::string list = input.ConsumeRandomLengthString(600);
+        security_.List.assign(list.begin(), list.end());
     }
     bool ModulePath(std::string& path) override { return Give(module_, path); }
     bool CommonAppDataFolder(std::string& folder) override { return Give(commonData_, folder); }
@@ -33,6 +40,13 @@ public:
     bool LongFileName(const std::string&, std::string& name) override { return Give(longName_, name); }
     bool PathExists(const std::string& path) override { return ((exists_ >> (path.size() % 8)) & 1) != 0; }
     bool ReadInstallLocation(const std::string&, std::string& value) override { return Give(location_, value); }
+    // The same owner and list, however malformed, for every folder asked about.
+    SecurityRead ReadFolderSecurity(const std::string&, FolderSecurity& security) override
+    {
+        if (securityRead_ == SecurityRead::Read)
+            security = security_;
+        return securityRead_;
+    }
     // The short form of an existing folder keeps its trailing backslash.
     bool ShortPathName(const std::string& path, std::string& shortPath) override
     {
@@ -56,6 +70,8 @@ private:
     Answer module_, commonData_, windows_, longName_, location_;
     uint8_t exists_ = 0;
     bool shortForm_ = false;
+    SecurityRead securityRead_ = SecurityRead::Failed;
+    FolderSecurity security_;
 };
 
 void CheckSongPaths(const std::string& showPath, const std::string& name)
