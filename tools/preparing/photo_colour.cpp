@@ -91,8 +91,11 @@ cmsHTRANSFORM ToSrgb(const ColourSource& source, PixelLayout layout)
     Profile in(OpenSource(source));
     if (!in.get())
         return nullptr;
-    const cmsColorSpaceSignature space = cmsGetColorSpace(in.get());
-    if (space != (layout == PixelLayout::InvertedCmyk ? cmsSigCmykData : cmsSigRgbData))
+    // The profile's colour space is whatever four bytes its header holds, not always one of the
+    // enumeration's values: compare it as a number.
+    const cmsUInt32Number space = cmsGetColorSpace(in.get());
+    const cmsUInt32Number wanted = layout == PixelLayout::InvertedCmyk ? cmsSigCmykData : cmsSigRgbData;
+    if (space != wanted)
         return nullptr;
     Profile srgb(cmsCreate_sRGBProfile());
     const cmsUInt32Number outFormat = layout == PixelLayout::Rgba ? TYPE_RGBA_8 : TYPE_RGB_8;
