@@ -197,7 +197,7 @@ void FinishPause(SceneState& state, ScenePlatform& platform)
             LoadPictureIntoSlot(state, platform, k, PictureAt(state, int64_t(state.OrderIndex) + k));
         UploadSlotTextures(state, platform, 0, kSlotCount);
     }
-    platform.BeginListUploads();
+    platform.BeginListBinds();
     CompileLists(PlanBookListsAfterPause(state), state, platform);
     state.OrderIndex = NextOrderIndex(state.OrderIndex, state.PictureCount);
     platform.ReleaseContext();
@@ -267,7 +267,7 @@ void EndPageTurn(SceneState& state, ScenePlatform& platform)
     if (state.OrderIndex != 0) {
         // From now on only the page that has just landed covers the left-hand side.
         platform.MakeContextCurrent();
-        platform.BeginListUploads();
+        platform.BeginListBinds();
         platform.CompileList(PlanBookListAfterTurn(state), state.Slots);
         platform.ReleaseContext();
         platform.SetTextureState();

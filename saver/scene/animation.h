@@ -32,7 +32,7 @@ void RemakeLargeTextureImages(SceneState& state, ScenePlatform& platform);
 void MakeTexelsOpaque(PictureSlot& slot);
 // Frees what the slot holds (a texture object only with the context current) and clears it.
 void ReleaseSlot(ScenePlatform& platform, PictureSlot& slot);
-// Compiles the creation lists (PlanSceneLists) with the context current and uploads enabled.
+// Compiles the creation lists (PlanSceneLists) with the context current and binds enabled.
 void BuildSceneLists(SceneState& state, ScenePlatform& platform);
 
 // AnimationTimer period: 1200 ms with SlowTicks, else 25 ms. PauseTimer: PauseSeconds x 1000 ms.

@@ -2,8 +2,8 @@
 
 namespace {
 
-constexpr UploadRule kAlways = UploadRule::Always;
-constexpr UploadRule kIfFilled = UploadRule::IfFilled;
+constexpr BindRule kAlways = BindRule::Always;
+constexpr BindRule kIfFilled = BindRule::IfFilled;
 
 }  // namespace
 

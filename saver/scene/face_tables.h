@@ -17,16 +17,16 @@ struct FaceGeometry {
 };
 
 // How a face's picture is set inside its list.
-enum class UploadRule {
+enum class BindRule {
     Always,    // bound even when the slot is empty: the face is then lit but untextured
     IfFilled,  // bound only when the slot is filled; otherwise the texture bound before it stays
 };
 
-// A face of a solid: its geometry, the slot whose picture it carries, and the upload rule.
+// A face of a solid: its geometry, the slot whose picture it carries, and the bind rule.
 struct SolidFace {
     FaceGeometry Geometry;
     int Slot;
-    UploadRule Upload;
+    BindRule Bind;
 };
 
 struct SolidFaces {

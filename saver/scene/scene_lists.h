@@ -6,14 +6,14 @@
 #include "face_tables.h"
 #include "scene_state.h"
 
-constexpr int kNoUpload = -1;
+constexpr int kNoBind = -1;
 
 struct ListFace {
     const FaceGeometry* Face;
     // Slot whose texture is bound right before the face (an empty slot binds texture 0, which has
-    // no image and leaves the face untextured), or kNoUpload: the texture bound last before it
+    // no image and leaves the face untextured), or kNoBind: the texture bound last before it
     // stays.
-    int UploadSlot;
+    int BindSlot;
 };
 
 struct DisplayListPlan {

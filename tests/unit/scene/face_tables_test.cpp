@@ -204,14 +204,14 @@ TEST(FaceTables, BackPageTurnedOverReadsLikeTheLeftPage)
     EXPECT_EQ(kRightPageBack.Corners[0].X, 0);
 }
 
-TEST(FaceTables, SolidSlotsAndUploadRules)
+TEST(FaceTables, SolidSlotsAndBindRules)
 {
     for (int count : {2, 5, 6}) {
         const SolidFaces solid = SolidFacesFor(count);
         ASSERT_EQ(solid.Count, count);
         for (int i = 0; i < count; ++i) {
             EXPECT_EQ(solid.Faces[i].Slot, i);
-            EXPECT_EQ(solid.Faces[i].Upload, i == 0 ? UploadRule::Always : UploadRule::IfFilled);
+            EXPECT_EQ(solid.Faces[i].Bind, i == 0 ? BindRule::Always : BindRule::IfFilled);
         }
     }
     for (int other : {-1, 0, 1, 3, 4, 7}) {
