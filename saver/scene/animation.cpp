@@ -300,6 +300,7 @@ void MakeTexelsOpaque(PictureSlot& slot)
 void ApplyShowHeader(SceneState& state, const ShowHeader& read)
 {
     state.Header = SceneHeaderFrom(read);
+    state.Style = SceneStyleOf(state.Header.FaceCount);
     state.PictureCount = state.Header.PictureCount;
 }
 
@@ -319,8 +320,15 @@ void ResetAnimation(SceneState& state, uint32_t tickCount)
 
 int FirstSlotCount(const SceneState& state)
 {
-    if (IsBook(state))
-        return 3;
+    switch (state.Style) {
+    case SceneStyle::Book: return 3;
+    case SceneStyle::Card:
+    case SceneStyle::Pyramid:
+    case SceneStyle::Cube: return SolidFacesFor(state.Style).Count;
+    case SceneStyle::SpinningPages: break;
+    }
+    // The spinning pages still load FaceCount table entries, as a solid would: 1, 3 or 4, and none
+    // for a negative count.
     return std::max<int>(state.Header.FaceCount, 0);  // at most kSlotCount since ApplyShowHeader
 }
 

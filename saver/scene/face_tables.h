@@ -5,6 +5,8 @@
 // edge, t = 0 its bottom row).
 #pragma once
 
+#include "show_file.h"
+
 struct FaceCorner {
     float S, T;     // texture coordinate
     float X, Y, Z;  // corner
@@ -42,5 +44,5 @@ extern const FaceGeometry kRightPageFront;
 extern const FaceGeometry kRightPageBack;  // s reversed: reads correctly once turned onto the left
 extern const FaceGeometry kLeftPage;
 
-// The solid drawn for FaceCount 2, 5 or 6; no faces (Count 0) for every other value.
-SolidFaces SolidFacesFor(int faceCount);
+// The solid of the card, the pyramid or the cube; no faces (Count 0) for the book's styles.
+SolidFaces SolidFacesFor(SceneStyle style);

@@ -31,7 +31,7 @@ int FirstSpreadSlot(int k, int32_t pictureCount)
 SceneListPlans PlanSceneLists(const SceneState& state)
 {
     SceneListPlans plans;
-    const SolidFaces solid = SolidFacesFor(state.Header.FaceCount);
+    const SolidFaces solid = SolidFacesFor(state.Style);
     if (solid.Count > 0) {
         DisplayListPlan& list = plans.Lists[plans.Count++];
         list.Number = kTurningList;

@@ -27,8 +27,8 @@ struct SceneListPlans {
     DisplayListPlan Lists[2];
 };
 
-// Lists at creation: FaceCount 2, 5, 6 give the card, pyramid or cube (list 1 only); 0 and every
-// other value give the book's creation lists 1 and 2.
+// Lists at creation: the card, pyramid or cube (list 1 only); the book and the spinning pages get
+// the book's creation lists 1 and 2.
 SceneListPlans PlanSceneLists(const SceneState& state);
 // The book's lists 1 and 2 at the end of a pause.
 SceneListPlans PlanBookListsAfterPause(const SceneState& state);

@@ -43,7 +43,7 @@ TEST(SceneLists, BookAtCreationTakesSlotsModuloThePictureCount)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.PictureCount << " pictures");
         SceneState state;
-        state.Header.FaceCount = 0;
+        state.Style = SceneStyle::Book;
         state.PictureCount = c.PictureCount;
         Fill(state, 0);
         if (c.SlotOneFilled)
