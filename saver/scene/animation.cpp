@@ -197,7 +197,7 @@ void FinishPause(SceneState& state, ScenePlatform& platform)
             LoadPictureIntoSlot(state, platform, k, PictureAt(state, int64_t(state.OrderIndex) + k));
         UploadSlotTextures(state, platform, 0, kSlotCount);
     }
-    platform.BeginListUploads();
+    platform.BeginListBinds();
     CompileLists(PlanBookListsAfterPause(state), state, platform);
     state.OrderIndex = NextOrderIndex(state.OrderIndex, state.PictureCount);
     platform.ReleaseContext();
@@ -267,7 +267,7 @@ void EndPageTurn(SceneState& state, ScenePlatform& platform)
     if (state.OrderIndex != 0) {
         // From now on only the page that has just landed covers the left-hand side.
         platform.MakeContextCurrent();
-        platform.BeginListUploads();
+        platform.BeginListBinds();
         platform.CompileList(PlanBookListAfterTurn(state), state.Slots);
         platform.ReleaseContext();
         platform.SetTextureState();
@@ -300,6 +300,7 @@ void MakeTexelsOpaque(PictureSlot& slot)
 void ApplyShowHeader(SceneState& state, const ShowHeader& read)
 {
     state.Header = SceneHeaderFrom(read);
+    state.Style = SceneStyleOf(state.Header.FaceCount);
     state.PictureCount = state.Header.PictureCount;
 }
 
@@ -319,8 +320,15 @@ void ResetAnimation(SceneState& state, uint32_t tickCount)
 
 int FirstSlotCount(const SceneState& state)
 {
-    if (IsBook(state))
-        return 3;
+    switch (state.Style) {
+    case SceneStyle::Book: return 3;
+    case SceneStyle::Card:
+    case SceneStyle::Pyramid:
+    case SceneStyle::Cube: return SolidFacesFor(state.Style).Count;
+    case SceneStyle::SpinningPages: break;
+    }
+    // The spinning pages still load FaceCount table entries, as a solid would: 1, 3 or 4, and none
+    // for a negative count.
     return std::max<int>(state.Header.FaceCount, 0);  // at most kSlotCount since ApplyShowHeader
 }
 

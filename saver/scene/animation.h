@@ -8,17 +8,18 @@
 
 // Stores the show's settings made safe for the scene's tables (PictureCount within 0..1024,
 // FaceCount above 6 taken as 6, the cube, DistanceIndex within 0..3, a negative PauseSeconds taken
-// as 0) and takes PictureCount from them.
+// as 0), the style their FaceCount gives, and takes PictureCount from them.
 void ApplyShowHeader(SceneState& state, const ShowHeader& read);
 
 // Empty slots, zero angles and timer id; seeds the shared generator with the tick count and
 // draws OrbitTilt (the first draw after seeding, modulo 360).
 void ResetAnimation(SceneState& state, uint32_t tickCount);
 
-// Book: slots 0..2 from positions 0..2 of the order. Solid: slots 0..FaceCount-1 from the first
-// table entries in table order. Then the temporary bitmap file is deleted.
+// Book: slots 0..2 from positions 0..2 of the order. Otherwise: slots 0..FirstSlotCount-1 from the
+// first table entries in table order. Then the temporary bitmap file is deleted.
 void LoadFirstPictures(SceneState& state, ScenePlatform& platform);
-// Number of slots filled at creation: 3 for the book, FaceCount (at most 6) for a solid.
+// Number of slots filled at creation: 3 for the book, one per face for a solid, FaceCount (at
+// most 6, none when negative) for the spinning pages.
 int FirstSlotCount(const SceneState& state);
 // With the context current: texture images for the held pictures of slots first..first+count-1,
 // then opaque alpha in each, and each uploaded into a texture object of its own. A slot whose
@@ -32,7 +33,7 @@ void RemakeLargeTextureImages(SceneState& state, ScenePlatform& platform);
 void MakeTexelsOpaque(PictureSlot& slot);
 // Frees what the slot holds (a texture object only with the context current) and clears it.
 void ReleaseSlot(ScenePlatform& platform, PictureSlot& slot);
-// Compiles the creation lists (PlanSceneLists) with the context current and uploads enabled.
+// Compiles the creation lists (PlanSceneLists) with the context current and binds enabled.
 void BuildSceneLists(SceneState& state, ScenePlatform& platform);
 
 // AnimationTimer period: 1200 ms with SlowTicks, else 25 ms. PauseTimer: PauseSeconds x 1000 ms.
@@ -42,7 +43,7 @@ uint32_t PausePeriod(const ShowHeader& header);
 // Starts AnimationTimer and records its id; the scene now waits for its ticks.
 void StartAnimation(SceneState& state, ScenePlatform& platform);
 // The window's timer message: the watch's look (WatchTimer, scene_watch.h); otherwise a solid tick
-// for any timer while FaceCount is nonzero (each angle moved by its step, within 0..359, wrapping
+// for any timer outside the book (each angle moved by its step, within 0..359, wrapping
 // both ways), and in the book a page-turn step (AnimationTimer) or the end of a pause (PauseTimer),
 // followed by a repaint. A page-turn step never lands on 270 (the page edge-on to the viewer); the
 // turn ends, and the pause starts, when the angle becomes exactly 180.

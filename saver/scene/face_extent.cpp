@@ -92,17 +92,17 @@ ScreenScale ScaleOf(int32_t width, int32_t height)
     return {f * width / (2 * ProjectionAspect(width, height)), f * height / 2};
 }
 
-// The faces display list `list` can hold for the show's FaceCount: a solid's faces (list 1 only),
-// or the book's pages, which every other FaceCount draws.
+// The faces display list `list` can hold in the show's style: a solid's faces (list 1 only), or
+// the book's pages, which the book and the spinning pages draw.
 struct ListGeometry {
     const FaceGeometry* Faces[kSlotCount];
     int Count;
 };
 
-ListGeometry FacesOfList(int faceCount, int list)
+ListGeometry FacesOfList(SceneStyle style, int list)
 {
     ListGeometry faces = {};
-    const SolidFaces solid = SolidFacesFor(faceCount);
+    const SolidFaces solid = SolidFacesFor(style);
     if (solid.Count > 0) {
         if (list == kTurningList) {
             for (int i = 0; i < solid.Count && i < kSlotCount; ++i)
@@ -178,7 +178,7 @@ double FrameExtent(SceneState& state, const ScreenScale& scale)
         Apply(m, op);
         if (op.Kind != PaintOpKind::CallList)
             continue;
-        const ListGeometry faces = FacesOfList(state.Header.FaceCount, op.List);
+        const ListGeometry faces = FacesOfList(state.Style, op.List);
         for (int f = 0; f < faces.Count; ++f)
             extent = std::max(extent, FaceExtent(*faces.Faces[f], m, onOrbit, scale));
     }
@@ -200,6 +200,7 @@ double LargestFaceExtent(const ShowHeader& header, int32_t width, int32_t height
     const ScreenScale scale = ScaleOf(width, height);
     SceneState state;
     state.Header = header;
+    state.Style = SceneStyleOf(header.FaceCount);
     double extent = 0;
     if (IsBook(state)) {
         // The page turns about its spine; every whole degree covers each angle a turn draws.

@@ -2,8 +2,8 @@
 
 namespace {
 
-constexpr UploadRule kAlways = UploadRule::Always;
-constexpr UploadRule kIfFilled = UploadRule::IfFilled;
+constexpr BindRule kAlways = BindRule::Always;
+constexpr BindRule kIfFilled = BindRule::IfFilled;
 
 }  // namespace
 
@@ -48,12 +48,14 @@ const FaceGeometry kRightPageBack = {
 const FaceGeometry kLeftPage = {
     {0, 0, 1}, 4, {{1, 0, 0, -2, 0}, {1, 1, 0, 2, 0}, {0, 1, -4, 2, 0}, {0, 0, -4, -2, 0}}};
 
-SolidFaces SolidFacesFor(int faceCount)
+SolidFaces SolidFacesFor(SceneStyle style)
 {
-    switch (faceCount) {
-    case 2: return {kCardFaces, 2};
-    case 5: return {kPyramidFaces, 5};
-    case 6: return {kCubeFaces, 6};
-    default: return {nullptr, 0};
+    switch (style) {
+    case SceneStyle::Card: return {kCardFaces, 2};
+    case SceneStyle::Pyramid: return {kPyramidFaces, 5};
+    case SceneStyle::Cube: return {kCubeFaces, 6};
+    case SceneStyle::Book:
+    case SceneStyle::SpinningPages: break;
     }
+    return {nullptr, 0};
 }

@@ -5,6 +5,8 @@
 // edge, t = 0 its bottom row).
 #pragma once
 
+#include "show_file.h"
+
 struct FaceCorner {
     float S, T;     // texture coordinate
     float X, Y, Z;  // corner
@@ -17,16 +19,16 @@ struct FaceGeometry {
 };
 
 // How a face's picture is set inside its list.
-enum class UploadRule {
+enum class BindRule {
     Always,    // bound even when the slot is empty: the face is then lit but untextured
     IfFilled,  // bound only when the slot is filled; otherwise the texture bound before it stays
 };
 
-// A face of a solid: its geometry, the slot whose picture it carries, and the upload rule.
+// A face of a solid: its geometry, the slot whose picture it carries, and the bind rule.
 struct SolidFace {
     FaceGeometry Geometry;
     int Slot;
-    UploadRule Upload;
+    BindRule Bind;
 };
 
 struct SolidFaces {
@@ -42,5 +44,5 @@ extern const FaceGeometry kRightPageFront;
 extern const FaceGeometry kRightPageBack;  // s reversed: reads correctly once turned onto the left
 extern const FaceGeometry kLeftPage;
 
-// The solid drawn for FaceCount 2, 5 or 6; no faces (Count 0) for every other value.
-SolidFaces SolidFacesFor(int faceCount);
+// The solid of the card, the pyramid or the cube; no faces (Count 0) for the book's styles.
+SolidFaces SolidFacesFor(SceneStyle style);

@@ -6,14 +6,14 @@
 #include "face_tables.h"
 #include "scene_state.h"
 
-constexpr int kNoUpload = -1;
+constexpr int kNoBind = -1;
 
 struct ListFace {
     const FaceGeometry* Face;
     // Slot whose texture is bound right before the face (an empty slot binds texture 0, which has
-    // no image and leaves the face untextured), or kNoUpload: the texture bound last before it
+    // no image and leaves the face untextured), or kNoBind: the texture bound last before it
     // stays.
-    int UploadSlot;
+    int BindSlot;
 };
 
 struct DisplayListPlan {
@@ -27,8 +27,8 @@ struct SceneListPlans {
     DisplayListPlan Lists[2];
 };
 
-// Lists at creation: FaceCount 2, 5, 6 give the card, pyramid or cube (list 1 only); 0 and every
-// other value give the book's creation lists 1 and 2.
+// Lists at creation: the card, pyramid or cube (list 1 only); the book and the spinning pages get
+// the book's creation lists 1 and 2.
 SceneListPlans PlanSceneLists(const SceneState& state);
 // The book's lists 1 and 2 at the end of a pause.
 SceneListPlans PlanBookListsAfterPause(const SceneState& state);

@@ -61,9 +61,9 @@ public:
     // Makes no context current and releases the device context.
     virtual void ReleaseContext() = 0;
     // Enables GL_TEXTURE_2D and sets GL_UNPACK_ALIGNMENT to 1, before lists are compiled.
-    virtual void BeginListUploads() = 0;
-    // Compiles `list` (GL_COMPILE), replacing its earlier content; right before a face with an
-    // upload slot the list binds that slot's texture, or texture 0, which has no image, when the
+    virtual void BeginListBinds() = 0;
+    // Compiles `list` (GL_COMPILE), replacing its earlier content; right before a face with a
+    // bind slot the list binds that slot's texture, or texture 0, which has no image, when the
     // slot is empty.
     virtual void CompileList(const DisplayListPlan& list,
                              const PictureSlot (&slots)[kSlotCount]) = 0;

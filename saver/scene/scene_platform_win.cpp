@@ -372,7 +372,7 @@ void Win32ScenePlatform::ReleaseContext()
     state_.Dc = nullptr;
 }
 
-void Win32ScenePlatform::BeginListUploads()
+void Win32ScenePlatform::BeginListBinds()
 {
     glEnable(GL_TEXTURE_2D);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -384,10 +384,10 @@ void Win32ScenePlatform::CompileList(const DisplayListPlan& list,
     glNewList(GLuint(list.Number), GL_COMPILE);
     for (int i = 0; i < list.FaceCount; ++i) {
         const ListFace& face = list.Faces[i];
-        if (face.UploadSlot >= 0 && face.UploadSlot < kSlotCount) {
+        if (face.BindSlot >= 0 && face.BindSlot < kSlotCount) {
             // An empty slot binds texture 0, which never gets an image: texturing then has no
             // effect and the face is drawn untextured.
-            glBindTexture(GL_TEXTURE_2D, GLuint(slots[face.UploadSlot].TextureName));
+            glBindTexture(GL_TEXTURE_2D, GLuint(slots[face.BindSlot].TextureName));
         }
         const FaceGeometry& geometry = *face.Face;
         glBegin(GL_POLYGON);

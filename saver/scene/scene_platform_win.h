@@ -33,7 +33,7 @@ public:
     void StopSpreadPreparation() override;
     void MakeContextCurrent() override;
     void ReleaseContext() override;
-    void BeginListUploads() override;
+    void BeginListBinds() override;
     void CompileList(const DisplayListPlan& list, const PictureSlot (&slots)[kSlotCount]) override;
     void SetTextureState() override;
     uint32_t TickCount() override;

@@ -63,8 +63,9 @@ enum class SceneWait : uint8_t {
 };
 
 struct SceneState {
-    // Settings, as read at creation and made safe by ApplyShowHeader.
+    // Settings, as read at creation and made safe by ApplyShowHeader, and the style they give.
     ShowHeader Header;
+    SceneStyle Style = SceneStyle::Book;
 
     // Held by the scene window.
     char ShowFilePath[kPathSize] = {};
@@ -103,4 +104,4 @@ inline int ClampDistanceIndex(int index)
     return index < 0 ? 0 : index > 3 ? 3 : index;
 }
 
-inline bool IsBook(const SceneState& state) { return state.Header.FaceCount == 0; }
+inline bool IsBook(const SceneState& state) { return state.Style == SceneStyle::Book; }

@@ -114,7 +114,7 @@ void StartScene(SceneWindowState& state, ScenePlatform& platform)
 {
     SceneState& scene = state.Scene;
     UploadSlotTextures(scene, platform, 0, FirstSlotCount(scene));
-    platform.BeginListUploads();
+    platform.BeginListBinds();
     BuildSceneLists(scene, platform);
     platform.ReleaseContext();
     platform.SetTextureState();

@@ -51,6 +51,17 @@ const ShowHeaderByteField kShowHeaderByteFields[kShowHeaderByteFieldCount] = {
     {"CoverFirst", "--cover-first", &ShowHeader::CoverFirst},
 };
 
+SceneStyle SceneStyleOf(int faceCount)
+{
+    switch (faceCount) {
+    case 0: return SceneStyle::Book;
+    case 2: return SceneStyle::Card;
+    case 5: return SceneStyle::Pyramid;
+    case 6: return SceneStyle::Cube;
+    default: return SceneStyle::SpinningPages;
+    }
+}
+
 void ReadBannerText(ByteSource& file, char (&out)[kBannerTextSize + 1])
 {
     // A file that ends inside the banner gives the bytes that are there, like any text field.

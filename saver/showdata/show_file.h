@@ -36,6 +36,17 @@ struct ShowHeader {
     int8_t CoverFirst = 0;     // book, flag: the first entry is a cover, kept first, shown once
 };
 
+// What a show looks like, as its FaceCount says: the card, pyramid and cube carry one picture per
+// face; any FaceCount but these and 0 draws the book's pages, spun like a solid.
+enum class SceneStyle : uint8_t {
+    Book,           // FaceCount 0
+    Card,           // 2
+    Pyramid,        // 5
+    Cube,           // 6
+    SpinningPages,  // every other value
+};
+SceneStyle SceneStyleOf(int faceCount);
+
 // The thirteen one-byte fields that follow PictureCount in the file, in their order there, with
 // their names and the show tool's option that sets each: the reader, the show writer, the show tool
 // and the inspector all walk this one list.

@@ -134,7 +134,7 @@ double FaceAspect(int faceCount)
 {
     // The front face: it always carries a picture, and the other sides of each solid share its
     // shape (only the pyramid's square base differs).
-    const SolidFaces solid = SolidFacesFor(faceCount);
+    const SolidFaces solid = SolidFacesFor(SceneStyleOf(faceCount));
     return AspectOf(solid.Count > 0 ? solid.Faces[0].Geometry : kRightPageFront);
 }
 

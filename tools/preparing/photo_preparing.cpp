@@ -11,6 +11,7 @@
 
 #include "caption_text.h"
 #include "photo_colour.h"
+#include "show_file.h"
 #include "turbojpeg_handle.h"
 
 namespace {
@@ -232,7 +233,7 @@ bool PrepareWithin(const std::vector<uint8_t>& file, const PrepareOptions& optio
     if (!caption.empty()) {
         CaptionPlace place;
         place.BarHeight = plan.CanvasHeight - (plan.DrawY + plan.DrawHeight);
-        place.Triangle = options.FaceCount == 5;
+        place.Triangle = SceneStyleOf(options.FaceCount) == SceneStyle::Pyramid;
         place.PixelAspect = FaceAspect(options.FaceCount) * plan.CanvasHeight / plan.CanvasWidth;
         if (!workspace->Fonts)
             workspace->Fonts = NewCaptionFonts();

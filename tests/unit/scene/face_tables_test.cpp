@@ -66,9 +66,10 @@ struct NamedFace {
 std::vector<NamedFace> AllFaces()
 {
     std::vector<NamedFace> faces;
-    const std::pair<int, const char*> solids[] = {{2, "card"}, {5, "pyramid"}, {6, "cube"}};
-    for (const auto& [count, name] : solids) {
-        const SolidFaces solid = SolidFacesFor(count);
+    const std::pair<SceneStyle, const char*> solids[] = {
+        {SceneStyle::Card, "card"}, {SceneStyle::Pyramid, "pyramid"}, {SceneStyle::Cube, "cube"}};
+    for (const auto& [style, name] : solids) {
+        const SolidFaces solid = SolidFacesFor(style);
         for (int i = 0; i < solid.Count; ++i)
             faces.push_back({std::string(name) + " face " + std::to_string(i),
                              &solid.Faces[i].Geometry});
@@ -155,14 +156,14 @@ void ExpectClosed(const SolidFaces& solid)
 
 TEST(FaceTables, PyramidAndCubeAreClosed)
 {
-    ExpectClosed(SolidFacesFor(5));
-    ExpectClosed(SolidFacesFor(6));
+    ExpectClosed(SolidFacesFor(SceneStyle::Pyramid));
+    ExpectClosed(SolidFacesFor(SceneStyle::Cube));
 }
 
 TEST(FaceTables, CardSidesShareTheirCornersBackToBack)
 {
     // The back is the front seen from behind: same square, reversed winding.
-    ExpectClosed(SolidFacesFor(2));
+    ExpectClosed(SolidFacesFor(SceneStyle::Card));
 }
 
 TEST(FaceTables, CubeBottomIsThePyramidBase)
@@ -204,19 +205,20 @@ TEST(FaceTables, BackPageTurnedOverReadsLikeTheLeftPage)
     EXPECT_EQ(kRightPageBack.Corners[0].X, 0);
 }
 
-TEST(FaceTables, SolidSlotsAndUploadRules)
+TEST(FaceTables, SolidSlotsAndBindRules)
 {
     for (int count : {2, 5, 6}) {
-        const SolidFaces solid = SolidFacesFor(count);
+        const SolidFaces solid = SolidFacesFor(SceneStyleOf(count));
         ASSERT_EQ(solid.Count, count);
         for (int i = 0; i < count; ++i) {
             EXPECT_EQ(solid.Faces[i].Slot, i);
-            EXPECT_EQ(solid.Faces[i].Upload, i == 0 ? UploadRule::Always : UploadRule::IfFilled);
+            EXPECT_EQ(solid.Faces[i].Bind, i == 0 ? BindRule::Always : BindRule::IfFilled);
         }
     }
     for (int other : {-1, 0, 1, 3, 4, 7}) {
-        EXPECT_EQ(SolidFacesFor(other).Count, 0);
-        EXPECT_EQ(SolidFacesFor(other).Faces, nullptr);
+        const SolidFaces none = SolidFacesFor(SceneStyleOf(other));
+        EXPECT_EQ(none.Count, 0) << other;
+        EXPECT_EQ(none.Faces, nullptr) << other;
     }
 }
 

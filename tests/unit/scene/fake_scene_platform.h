@@ -38,7 +38,7 @@ inline void ShownSlots(const DisplayListPlan& list, const PictureSlot (&slots)[k
 {
     int inForce = kImageBeforeList;
     for (int i = 0; i < list.FaceCount && i < kSlotCount; ++i) {
-        const int slot = list.Faces[i].UploadSlot;
+        const int slot = list.Faces[i].BindSlot;
         if (slot >= 0 && slot < kSlotCount)
             inForce = SlotFilled(slots[slot]) ? slot : kUntextured;
         out[i] = inForce;
@@ -233,17 +233,17 @@ public:
         ContextCurrent = false;
     }
 
-    void BeginListUploads() override
+    void BeginListBinds() override
     {
         if (!ContextCurrent)
-            Faults.push_back("uploads enabled without a current context");
-        UploadsEnabled = true;
+            Faults.push_back("binds enabled without a current context");
+        BindsEnabled = true;
     }
 
     void CompileList(const DisplayListPlan& list, const PictureSlot (&slots)[kSlotCount]) override
     {
-        if (!ContextCurrent || !UploadsEnabled)
-            Faults.push_back("list compiled without a current context and uploads enabled");
+        if (!ContextCurrent || !BindsEnabled)
+            Faults.push_back("list compiled without a current context and binds enabled");
         std::vector<int> shown(size_t(list.FaceCount));
         ShownSlots(list, slots, shown.data());
         std::vector<int32_t>& shows = ListShows[list.Number];
@@ -282,7 +282,7 @@ public:
     void InvalidateScene() override { ++Repaints; }
 
     bool ContextCurrent = false;
-    bool UploadsEnabled = false;
+    bool BindsEnabled = false;
 
 private:
     static bool Opaque(const PictureSlot& slot)
@@ -315,7 +315,7 @@ inline void CreateScene(SceneState& state, FakeScenePlatform& platform, const Sh
     LoadFirstPictures(state, platform);
     platform.MakeContextCurrent();
     UploadSlotTextures(state, platform, 0, FirstSlotCount(state));
-    platform.BeginListUploads();
+    platform.BeginListBinds();
     BuildSceneLists(state, platform);
     platform.ReleaseContext();
     platform.SetTextureState();

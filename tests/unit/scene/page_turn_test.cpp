@@ -19,7 +19,7 @@ Turn RunTurn(uint32_t start, int step, int maxTicks = 2000)
 {
     FakeScenePlatform platform;
     SceneState state;
-    state.Header.FaceCount = 0;
+    state.Style = SceneStyle::Book;
     state.Header.TurnStep = int8_t(step);
     state.SpinAngleY = start;
     Turn turn;
@@ -176,7 +176,7 @@ TEST(SolidTick, AnglesWrapBothWays)
     for (const Case& c : cases) {
         FakeScenePlatform platform;
         SceneState state;
-        state.Header.FaceCount = 6;
+        state.Style = SceneStyle::Cube;
         state.Header.SpinStepX = int8_t(c.Step);
         state.SpinAngleX = c.Angle;
         OnSceneTimer(state, platform, kAnimationTimer);

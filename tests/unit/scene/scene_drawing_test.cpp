@@ -21,7 +21,7 @@ double Distance(const Point& a, const Point& b)
 SceneState Solid(int8_t orbitMain, int8_t copies, int8_t distanceIndex = 0)
 {
     SceneState state;
-    state.Header.FaceCount = 6;
+    state.Style = SceneStyle::Cube;
     state.Header.OrbitMain = orbitMain;
     state.Header.OrbitCopies = copies;
     state.Header.DistanceIndex = distanceIndex;
@@ -59,7 +59,7 @@ TEST(SceneDrawing, AspectIsTheWholeQuotientAndNeverZero)
 TEST(SceneDrawing, BookLeansBackAndItsPageSwingsTowardsTheViewer)
 {
     SceneState state;
-    state.Header.FaceCount = 0;
+    state.Style = SceneStyle::Book;
     state.Header.BookTilt = 30;
     state.SpinAngleY = 359;  // one step of -1 from flat
     const std::vector<Body> bodies = Replay(PlanScenePaint(state));
@@ -167,7 +167,7 @@ TEST(SceneDrawing, CopiesToDraw)
 TEST(SceneDrawing, OtherFaceCountsAreDrawnAsASolid)
 {
     SceneState state;
-    state.Header.FaceCount = 3;
+    state.Style = SceneStyle::SpinningPages;
     state.Header.OrbitCopies = 1;
     EXPECT_EQ(Replay(PlanScenePaint(state)).size(), 2u);  // list 1 twice, never list 2
 }
@@ -176,10 +176,10 @@ TEST(SceneDrawing, GrownPageAnglesAreDrawnAsTheSameRotation)
 {
     // A positive TurnStep lets the page angle grow past 360; the drawn rotation is the same.
     SceneState grown;
-    grown.Header.FaceCount = 0;
+    grown.Style = SceneStyle::Book;
     grown.SpinAngleY = 360u * 1000000u + 45u;
     SceneState plain;
-    plain.Header.FaceCount = 0;
+    plain.Style = SceneStyle::Book;
     plain.SpinAngleY = 45;
     const Point a = Apply(Replay(PlanScenePaint(grown))[1].AtCall, {4, 0, 0});
     const Point b = Apply(Replay(PlanScenePaint(plain))[1].AtCall, {4, 0, 0});

@@ -270,7 +270,7 @@ TEST(BookSpreads, FailedPicturesFallBackAsTheListsSay)
     TurnUntilPause(state, platform);
     OnSceneTimer(state, platform, kPauseTimer);
     // The back of the turning page keeps the front's image; the page underneath is lit but
-    // untextured, since its upload happens even for an empty slot.
+    // untextured, since its bind happens even for an empty slot.
     EXPECT_EQ(platform.ListShows[kTurningList], (std::vector<int32_t>{300, 300}));
     EXPECT_EQ(platform.ListShows[kUnderneathList], (std::vector<int32_t>{kShowsUntextured, 200}));
     EXPECT_TRUE(platform.Faults.empty()) << platform.Faults.front();

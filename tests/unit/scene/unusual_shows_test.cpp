@@ -23,13 +23,14 @@ TEST(UnusualShows, HeaderIsMadeSafeForTheTables)
         int32_t SafePictureCount;
         int8_t SafeDistanceIndex;
         int8_t SafePauseSeconds;
+        SceneStyle Style;
     };
     const Case cases[] = {
-        {0, 5, 2, 3, 0, 5, 2, 3},                            // as read
-        {7, 1025, 4, -1, 6, 1024, 3, 0},                     // just outside
-        {127, INT32_MAX, 127, -128, 6, 1024, 3, 0},          // far outside
-        {-1, -1, -1, 0, -1, 0, 0, 0},                        // negative
-        {3, 1024, 0, 127, 3, 1024, 0, 127},                  // at the edges
+        {0, 5, 2, 3, 0, 5, 2, 3, SceneStyle::Book},                            // as read
+        {7, 1025, 4, -1, 6, 1024, 3, 0, SceneStyle::Cube},                     // just outside
+        {127, INT32_MAX, 127, -128, 6, 1024, 3, 0, SceneStyle::Cube},          // far outside
+        {-1, -1, -1, 0, -1, 0, 0, 0, SceneStyle::SpinningPages},               // negative
+        {3, 1024, 0, 127, 3, 1024, 0, 127, SceneStyle::SpinningPages},         // at the edges
     };
     for (const Case& c : cases) {
         ShowHeader read;
@@ -44,6 +45,7 @@ TEST(UnusualShows, HeaderIsMadeSafeForTheTables)
         EXPECT_EQ(safe.PictureCount, c.SafePictureCount);
         EXPECT_EQ(safe.DistanceIndex, c.SafeDistanceIndex);
         EXPECT_EQ(safe.PauseSeconds, c.SafePauseSeconds);
+        EXPECT_EQ(state.Style, c.Style);
     }
 }
 

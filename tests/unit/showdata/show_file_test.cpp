@@ -79,6 +79,23 @@ TEST(ShowFile, ReadsEveryPartOfAWholeFile)
     EXPECT_EQ(texts.Description, spec.Description);
 }
 
+TEST(ShowFile, FaceCountGivesTheStyle)
+{
+    const struct {
+        int FaceCount;
+        SceneStyle Style;
+    } cases[] = {
+        {0, SceneStyle::Book},           {2, SceneStyle::Card},
+        {5, SceneStyle::Pyramid},        {6, SceneStyle::Cube},
+        {1, SceneStyle::SpinningPages},  {3, SceneStyle::SpinningPages},
+        {4, SceneStyle::SpinningPages},  {7, SceneStyle::SpinningPages},
+        {-1, SceneStyle::SpinningPages}, {-128, SceneStyle::SpinningPages},
+        {127, SceneStyle::SpinningPages},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SceneStyleOf(c.FaceCount), c.Style) << c.FaceCount;
+}
+
 TEST(ShowFile, ReadsThroughTheFileSystem)
 {
     ScratchFolder folder;
