@@ -4,81 +4,14 @@
 #include <cmath>
 
 #include "face_tables.h"
+#include "paint_matrix.h"
 #include "scene_drawing.h"
 #include "scene_state.h"
 #include "texture_side.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kFullTurn = 360;
-
-// The model-view matrix as the paint plan builds it: each move or rotation multiplies on the
-// right; points are columns.
-struct ModelView {
-    double M[4][4];
-
-    static ModelView Identity()
-    {
-        ModelView m{};
-        for (int i = 0; i < 4; ++i)
-            m.M[i][i] = 1;
-        return m;
-    }
-
-    void MultiplyRight(const ModelView& b)
-    {
-        ModelView r{};
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                for (int k = 0; k < 4; ++k)
-                    r.M[i][j] += M[i][k] * b.M[k][j];
-        *this = r;
-    }
-
-    void Translate(double x, double y, double z)
-    {
-        ModelView t = Identity();
-        t.M[0][3] = x;
-        t.M[1][3] = y;
-        t.M[2][3] = z;
-        MultiplyRight(t);
-    }
-
-    // As glRotate: by `degrees` about the axis (x, y, z), normalised.
-    void Rotate(double degrees, double x, double y, double z)
-    {
-        const double length = std::sqrt(x * x + y * y + z * z);
-        if (length == 0)
-            return;
-        x /= length;
-        y /= length;
-        z /= length;
-        const double c = std::cos(degrees * kPi / 180), s = std::sin(degrees * kPi / 180);
-        ModelView r = Identity();
-        r.M[0][0] = x * x * (1 - c) + c;
-        r.M[0][1] = x * y * (1 - c) - z * s;
-        r.M[0][2] = x * z * (1 - c) + y * s;
-        r.M[1][0] = y * x * (1 - c) + z * s;
-        r.M[1][1] = y * y * (1 - c) + c;
-        r.M[1][2] = y * z * (1 - c) - x * s;
-        r.M[2][0] = x * z * (1 - c) - y * s;
-        r.M[2][1] = y * z * (1 - c) + x * s;
-        r.M[2][2] = z * z * (1 - c) + c;
-        MultiplyRight(r);
-    }
-};
-
-void Apply(ModelView& m, const PaintOp& op)
-{
-    switch (op.Kind) {
-    case PaintOpKind::LoadIdentity: m = ModelView::Identity(); break;
-    case PaintOpKind::Translate: m.Translate(op.X, op.Y, op.Z); break;
-    case PaintOpKind::Rotate: m.Rotate(op.Angle, op.X, op.Y, op.Z); break;
-    case PaintOpKind::SetLightPosition:
-    case PaintOpKind::CallList: break;
-    }
-}
 
 // Pixels per unit of x / -z and of y / -z in the eye's frame: the projection's scale (55 degrees
 // down, the aspect ratio the scene takes) times half the viewport.
@@ -125,19 +58,17 @@ ListGeometry FacesOfList(SceneStyle style, int list)
 // longest distance between two of its corners on the screen, laid along the screen's longer scale.
 // No face of the tables comes near the near plane (the closest lies about 1.5 units beyond it);
 // its depth is kept beyond it all the same.
-double FaceExtent(const FaceGeometry& face, const ModelView& m, bool turnsAboutViewAxis,
+double FaceExtent(const FaceGeometry& face, const Matrix& m, bool turnsAboutViewAxis,
                   const ScreenScale& scale)
 {
     double u[4], v[4];
     const int count = std::min(face.CornerCount, 4);
     for (int i = 0; i < count; ++i) {
         const FaceCorner& c = face.Corners[i];
-        double eye[3];
-        for (int r = 0; r < 3; ++r)
-            eye[r] = m.M[r][0] * c.X + m.M[r][1] * c.Y + m.M[r][2] * c.Z + m.M[r][3];
-        const double depth = std::max(-eye[2], kNearPlane);
-        u[i] = eye[0] / depth;
-        v[i] = eye[1] / depth;
+        const Point eye = Apply(m, {c.X, c.Y, c.Z});
+        const double depth = std::max(-eye.Z, kNearPlane);
+        u[i] = eye.X / depth;
+        v[i] = eye.Y / depth;
     }
     double extent = 0;
     for (int i = 0; i < count; ++i) {
@@ -168,14 +99,14 @@ double FrameExtent(SceneState& state, const ScreenScale& scale)
     const PaintPlan turned = PlanScenePaint(state);
 
     double extent = 0;
-    ModelView m = ModelView::Identity();
+    Matrix m = Matrix::Identity();
     bool onOrbit = false;
     for (int i = 0; i < plan.Count; ++i) {
         const PaintOp& op = plan.Ops[i];
         if (op.Kind == PaintOpKind::LoadIdentity)
             onOrbit = false;
         onOrbit = onOrbit || i >= turned.Count || !SameOp(op, turned.Ops[i]);
-        Apply(m, op);
+        ApplyMove(m, op);
         if (op.Kind != PaintOpKind::CallList)
             continue;
         const ListGeometry faces = FacesOfList(state.Style, op.List);
