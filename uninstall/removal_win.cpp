@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "command_line.h"
+#include "function_lookup_win.h"
 #include "install_log.h"
 #include "installed_names.h"
 #include "limits_and_keys.h"
@@ -157,10 +158,8 @@ bool IsSaverWhereSetupPutsIt(const char* saverPath, const char* name)
     if (length == 0 || length >= sizeof(system))
         system[0] = '\0';
     typedef UINT(WINAPI * GetFolderFn)(LPSTR, UINT);
-    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    const GetFolderFn getWow64 = kernel ? reinterpret_cast<GetFolderFn>(reinterpret_cast<void (*)()>(
-                                              GetProcAddress(kernel, "GetSystemWow64DirectoryA")))
-                                        : nullptr;
+    const GetFolderFn getWow64 =
+        LookUpFunction<GetFolderFn>(GetModuleHandleA("kernel32.dll"), "GetSystemWow64DirectoryA");
     if (getWow64) {
         const UINT wowLength = getWow64(system32Bit, sizeof(system32Bit));
         if (wowLength == 0 || wowLength >= sizeof(system32Bit))

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "function_lookup_win.h"
 #include "install_log.h"
 #include "self_delete_batch.h"
 
@@ -21,12 +22,6 @@ typedef BOOL(WINAPI* GetTokenInformationFn)(HANDLE, TOKEN_INFORMATION_CLASS, LPV
 typedef BOOL(WINAPI* ConvertSidToStringSidFn)(PSID, LPSTR*);
 typedef BOOL(WINAPI* ConvertSddlFn)(LPCSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG);
 
-template <typename Function>
-Function Lookup(HMODULE module, const char* name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 // "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;<user>)": full access for the system, the administrators
 // and this process's user, nothing for anyone else, nothing inherited from the folder. Null when
 // the platform cannot make one; the caller frees it with LocalFree.
@@ -35,10 +30,10 @@ PSECURITY_DESCRIPTOR PrivateFileSecurity()
     const HMODULE advapi = GetModuleHandleA("advapi32.dll");
     if (!advapi)
         return nullptr;
-    const auto openToken = Lookup<OpenProcessTokenFn>(advapi, "OpenProcessToken");
-    const auto tokenInformation = Lookup<GetTokenInformationFn>(advapi, "GetTokenInformation");
-    const auto sidToText = Lookup<ConvertSidToStringSidFn>(advapi, "ConvertSidToStringSidA");
-    const auto textToDescriptor = Lookup<ConvertSddlFn>(advapi, "ConvertStringSecurityDescriptorToSecurityDescriptorA");
+    const auto openToken = LookUpFunction<OpenProcessTokenFn>(advapi, "OpenProcessToken");
+    const auto tokenInformation = LookUpFunction<GetTokenInformationFn>(advapi, "GetTokenInformation");
+    const auto sidToText = LookUpFunction<ConvertSidToStringSidFn>(advapi, "ConvertSidToStringSidA");
+    const auto textToDescriptor = LookUpFunction<ConvertSddlFn>(advapi, "ConvertStringSecurityDescriptorToSecurityDescriptorA");
     HANDLE token = nullptr;
     if (!openToken || !tokenInformation || !sidToText || !textToDescriptor ||
         !openToken(GetCurrentProcess(), TOKEN_QUERY, &token))

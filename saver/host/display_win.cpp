@@ -1,5 +1,7 @@
 #include "display_win.h"
 
+#include "function_lookup_win.h"
+
 namespace {
 
 // Calls of user32 and shcore that older platforms lack, by their shapes. A DPI awareness context
@@ -16,10 +18,7 @@ const int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
 template <typename Function>
 Function User32Function(const char* name)
 {
-    HMODULE user32 = GetModuleHandleA("USER32.DLL");
-    if (!user32)
-        return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+    return LookUpFunction<Function>(GetModuleHandleA("USER32.DLL"), name);
 }
 
 struct MonitorListing {
@@ -74,8 +73,7 @@ UINT PrimaryMonitorDpi()
     if (!shcore)
         return ScreenDpi();
     UINT dpi = 0;
-    const auto monitorDpi = reinterpret_cast<MonitorDpiFunction>(
-        reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+    const auto monitorDpi = LookUpFunction<MonitorDpiFunction>(shcore, "GetDpiForMonitor");
     if (monitorDpi) {
         const POINT origin = {0, 0};  // the primary monitor's top-left corner
         UINT dpiY = 0;

@@ -8,6 +8,7 @@
 
 #include "close_rules.h"
 #include "display_win.h"
+#include "function_lookup_win.h"
 #include "password_win.h"
 #include "saver_procedure_win.h"
 
@@ -58,8 +59,8 @@ LRESULT OnHostCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     // The input method is detached only when the process has it loaded already.
     HostWindow.ImeModule = GetModuleHandleA("IMM32.DLL");
     if (HostWindow.ImeModule) {
-        HostWindow.ImeFunction = reinterpret_cast<ImeAssociateFunction>(
-            reinterpret_cast<void*>(GetProcAddress(HostWindow.ImeModule, "ImmAssociateContext")));
+        HostWindow.ImeFunction =
+            LookUpFunction<ImeAssociateFunction>(HostWindow.ImeModule, "ImmAssociateContext");
         if (HostWindow.ImeFunction)
             HostWindow.SavedImeContext = HostWindow.ImeFunction(window, nullptr);
     }

@@ -2,6 +2,7 @@
 // screen-saver-running state, and the password change through "MPR.DLL".
 #include <windows.h>
 
+#include "function_lookup_win.h"
 #include "password_win.h"
 
 #include "little_endian.h"
@@ -10,12 +11,6 @@ namespace {
 
 typedef DWORD(WINAPI* PasswordChangeFunction)(LPCSTR provider, HWND owner, DWORD reserved1,
                                               DWORD reserved2);
-
-template <typename Function>
-Function LookUp(HMODULE module, const char* name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 // "ScreenSaveUsePassword": its first four bytes, little-endian, whatever its type; a value that
 // does not fit in four bytes, or none, means no password.
@@ -47,7 +42,7 @@ PasswordVerifier LoadPasswordVerifier(bool onWin9xPlatform)
     if (PasswordRequired(desktop)) {
         verifier.Module = LoadLibraryA("PASSWORD.CPL");
         if (verifier.Module) {
-            verifier.Verify = LookUp<PasswordVerifierFunction>(verifier.Module, "VerifyScreenSavePwd");
+            verifier.Verify = LookUpFunction<PasswordVerifierFunction>(verifier.Module, "VerifyScreenSavePwd");
             if (verifier.Verify)
                 SetSystemSaverRunning(true);
             else
@@ -76,7 +71,7 @@ void ChangeSaverPassword(HWND owner)
     HMODULE module = LoadLibraryA("MPR.DLL");
     if (!module)
         return;
-    PasswordChangeFunction change = LookUp<PasswordChangeFunction>(module, "PwdChangePasswordA");
+    PasswordChangeFunction change = LookUpFunction<PasswordChangeFunction>(module, "PwdChangePasswordA");
     if (change)
         change("SCRSAVE", owner, 0, 0);
     FreeLibrary(module);

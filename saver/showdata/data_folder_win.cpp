@@ -2,6 +2,8 @@
 
 #include "data_folder_win.h"
 
+#include "function_lookup_win.h"
+
 static_assert(kPathSize == MAX_PATH, "path buffers have the platform's size");
 
 bool Win32DataFolderPlatform::ModulePath(std::string& path)
@@ -22,8 +24,7 @@ bool Win32DataFolderPlatform::CommonAppDataFolder(std::string& folder)
         return false;
     char buffer[kPathSize] = {};
     bool found = false;
-    auto call = reinterpret_cast<GetFolderPath>(
-        reinterpret_cast<void (*)()>(GetProcAddress(library, "SHGetFolderPathA")));
+    auto call = LookUpFunction<GetFolderPath>(library, "SHGetFolderPathA");
     if (call && call(nullptr, 0x0023 /* CSIDL_COMMON_APPDATA */, nullptr, 0, buffer) == S_OK) {
         buffer[sizeof buffer - 1] = '\0';
         folder = buffer;
@@ -95,10 +96,8 @@ DataFolderPlatform::SecurityRead Win32DataFolderPlatform::ReadFolderSecurity(con
     // Looked up at run time: Windows 9x keeps no access lists, and its system may lack the call.
     typedef DWORD(WINAPI * GetSecurity)(LPCSTR, int, DWORD, PSID*, PSID*, PACL*, PACL*,
                                         PSECURITY_DESCRIPTOR*);
-    const HMODULE advapi = GetModuleHandleA("ADVAPI32.DLL");
-    const auto getSecurity = advapi ? reinterpret_cast<GetSecurity>(reinterpret_cast<void (*)()>(
-                                          GetProcAddress(advapi, "GetNamedSecurityInfoA")))
-                                    : nullptr;
+    const auto getSecurity =
+        LookUpFunction<GetSecurity>(GetModuleHandleA("ADVAPI32.DLL"), "GetNamedSecurityInfoA");
     if (!getSecurity)
         return SecurityRead::NoAccessControl;
     PSID owner = nullptr;
