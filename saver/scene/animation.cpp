@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "picture_order.h"
-#include "scene_watch.h"
+#include "picture_slot.h"
 #include "shared_random.h"
 
 namespace {
@@ -94,11 +94,6 @@ void CompileLists(const SceneListPlans& plans, SceneState& state, ScenePlatform&
         platform.CompileList(plans.Lists[i], state.Slots);
 }
 
-bool HasTextureImage(const PictureSlot& slot)
-{
-    return slot.Texels != nullptr && slot.TextureSide > 0;
-}
-
 // With the context current: the slot's opaque texture image becomes a texture object. A slot
 // whose texture object could not be made is empty.
 void UploadTextureImage(ScenePlatform& platform, PictureSlot& slot)
@@ -108,17 +103,12 @@ void UploadTextureImage(ScenePlatform& platform, PictureSlot& slot)
         slot.TextureSide = 0;
 }
 
-// Puts the picture at `jpegOffset` into `slot`; an offset of 0 or below is no picture, and a
-// picture that does not decode leaves the slot empty.
+// Puts the picture at `jpegOffset` into the empty `slot`; an offset of 0 or below is no picture.
 void LoadPictureIntoSlot(SceneState& state, ScenePlatform& platform, int slot, int32_t jpegOffset)
 {
     if (slot < 0 || slot >= kSlotCount || jpegOffset <= 0)
         return;
-    PictureSlot& target = state.Slots[slot];
-    if (target.Picture != nullptr)
-        platform.FreeScenePicture(target.Picture);
-    target.Picture = nullptr;
-    platform.LoadScenePicture(jpegOffset, target);
+    platform.PreparePicture(jpegOffset, state.Slots[slot]);
 }
 
 // Takes every prepared picture of the next spread that is ready and uploads it. True when none is
@@ -289,14 +279,6 @@ void StepPageTurn(SceneState& state, ScenePlatform& platform)
 
 }  // namespace
 
-void MakeTexelsOpaque(PictureSlot& slot)
-{
-    uint8_t* const texels = slot.Texels;
-    const uint64_t pixels = uint64_t(slot.TextureSide) * uint64_t(slot.TextureSide);
-    for (uint64_t p = 0; p < pixels; ++p)
-        texels[p * 4 + 3] = 255;
-}
-
 void ApplyShowHeader(SceneState& state, const ShowHeader& read)
 {
     state.Header = SceneHeaderFrom(read);
@@ -343,12 +325,8 @@ void LoadFirstPictures(SceneState& state, ScenePlatform& platform)
             offsets[k] = state.PictureCount > 0 ? PictureAt(state, k) : 0;
         else
             offsets[k] = platform.ReadPictureTableEntry(SolidTableEntry(state, k));
-        if (offsets[k] > 0 && state.Slots[k].Picture != nullptr) {
-            platform.FreeScenePicture(state.Slots[k].Picture);
-            state.Slots[k].Picture = nullptr;
-        }
     }
-    platform.LoadScenePictures(offsets, state.Slots, count);
+    platform.PreparePictures(offsets, state.Slots, count);
     platform.DeleteTempBitmapFile();
 }
 
@@ -356,15 +334,10 @@ void UploadSlotTextures(SceneState& state, ScenePlatform& platform, int first, i
 {
     const int begin = std::clamp(first, 0, kSlotCount);
     const int end = std::clamp(first + count, begin, kSlotCount);
-    for (int i = begin; i < end; ++i) {
-        if (state.Slots[i].Picture != nullptr)
-            platform.MakeTextureImage(state.Slots[i]);
-    }
     platform.DisableAlphaTest();
     for (int i = begin; i < end; ++i) {
         PictureSlot& slot = state.Slots[i];
         if (HasTextureImage(slot)) {
-            MakeTexelsOpaque(slot);
             UploadTextureImage(platform, slot);
         } else if (!SlotFilled(slot)) {
             slot.TextureSide = 0;  // no image to upload: the slot is empty
@@ -382,9 +355,7 @@ void RemakeLargeTextureImages(SceneState& state, ScenePlatform& platform)
         platform.DeleteTextureBitmap(slot.TextureBitmap);
         const int32_t jpegOffset = slot.JpegOffset;
         slot = PictureSlot();
-        platform.LoadScenePicture(jpegOffset, slot);
-        if (slot.Picture != nullptr)
-            platform.MakeTextureImage(slot);
+        platform.PreparePicture(jpegOffset, slot);
     }
 }
 
@@ -412,10 +383,6 @@ void StartAnimation(SceneState& state, ScenePlatform& platform)
 
 void OnSceneTimer(SceneState& state, ScenePlatform& platform, unsigned timerId)
 {
-    if (timerId == kWatchTimer) {
-        RunSceneWatch(state, platform);
-        return;
-    }
     if (state.Waiting == SceneWait::Tick && (!IsBook(state) || timerId == kAnimationTimer))
         state.WaitingSince = platform.TickCount();
     if (!IsBook(state))
@@ -474,5 +441,4 @@ void EmptySlots(SceneState& state, ScenePlatform& platform)
 void StopSceneTimers(const SceneState& state, ScenePlatform& platform)
 {
     platform.StopTimer(state.AnimationTimerId == 0 ? kPauseTimer : kAnimationTimer);
-    platform.StopTimer(kWatchTimer);
 }

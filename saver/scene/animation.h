@@ -21,16 +21,14 @@ void LoadFirstPictures(SceneState& state, ScenePlatform& platform);
 // Number of slots filled at creation: 3 for the book, one per face for a solid, FaceCount (at
 // most 6, none when negative) for the spinning pages.
 int FirstSlotCount(const SceneState& state);
-// With the context current: texture images for the held pictures of slots first..first+count-1,
-// then opaque alpha in each, and each uploaded into a texture object of its own. A slot whose
-// texture image could not be made is left empty.
+// With the context current: the texture images of slots first..first+count-1 (made by the one
+// path, opaque) each uploaded into a texture object of its own. A slot without an image, or whose
+// texture object could not be made, is left empty.
 void UploadSlotTextures(SceneState& state, ScenePlatform& platform, int first, int count);
 // Once the context's texture limit is known (state.TextureLimit): the slots whose texture images
 // were made larger than it (the first pictures, made for the window's limit before the context
-// existed) are decoded again and get images within it.
+// existed) are prepared again within it.
 void RemakeLargeTextureImages(SceneState& state, ScenePlatform& platform);
-// Sets the fourth byte of every texel of the slot's texture image to 255.
-void MakeTexelsOpaque(PictureSlot& slot);
 // Frees what the slot holds (a texture object only with the context current) and clears it.
 void ReleaseSlot(ScenePlatform& platform, PictureSlot& slot);
 // Compiles the creation lists (PlanSceneLists) with the context current and binds enabled.
@@ -42,8 +40,8 @@ uint32_t PausePeriod(const ShowHeader& header);
 
 // Starts AnimationTimer and records its id; the scene now waits for its ticks.
 void StartAnimation(SceneState& state, ScenePlatform& platform);
-// The window's timer message: the watch's look (WatchTimer, scene_watch.h); otherwise a solid tick
-// for any timer outside the book (each angle moved by its step, within 0..359, wrapping
+// A timer message of the animation (the watch's own goes to the watch, OnSceneTimerMessage): a
+// solid tick for any timer outside the book (each angle moved by its step, within 0..359, wrapping
 // both ways), and in the book a page-turn step (AnimationTimer) or the end of a pause (PauseTimer),
 // followed by a repaint. A page-turn step never lands on 270 (the page edge-on to the viewer); the
 // turn ends, and the pause starts, when the angle becomes exactly 180.
@@ -59,6 +57,5 @@ void ReceivePreparedPictures(SceneState& state, ScenePlatform& platform);
 // Frees every held picture, deletes every texture bitmap and, with the context current, every
 // texture object, and clears all six slots and the next spread's slots.
 void EmptySlots(SceneState& state, ScenePlatform& platform);
-// Stops whichever timer runs: PauseTimer when the animation timer id is 0, else AnimationTimer;
-// and the watch.
+// Stops whichever timer runs: PauseTimer when the animation timer id is 0, else AnimationTimer.
 void StopSceneTimers(const SceneState& state, ScenePlatform& platform);

@@ -13,28 +13,23 @@ public:
 
     // JpegOffset of PictureTable entry `index`; 0 when the file ends before it.
     virtual int32_t ReadPictureTableEntry(uint32_t index) = 0;
-    // Decodes the stream at `jpegOffset` through the temporary bitmap file into a new picture for
-    // `slot`, with the texture side for the picture's full size within the scene's TextureLimit
-    // (the picture decoded small for it) and the offset; leaves the slot without a picture when
-    // either step fails.
-    virtual void LoadScenePicture(int32_t jpegOffset, PictureSlot& slot) = 0;
-    // LoadScenePicture(offsets[k], slots[k]) for each k below `count` whose offset is above 0; a
-    // platform with more than one processor may decode several at once, and a platform may make
-    // each picture its texture image (MakeTextureImage) as soon as it is decoded, so that few
-    // decoded pictures are held at once.
-    virtual void LoadScenePictures(const int32_t* offsets, PictureSlot* slots, int count)
+    // Puts the picture at `jpegOffset` into the empty `slot` by the scene's one path
+    // (PutPictureIntoSlot): decoded for a texture side within the scene's TextureLimit (the
+    // picture decoded small for it), made its texture image with opaque texels; the slot stays
+    // empty when a step fails.
+    virtual void PreparePicture(int32_t jpegOffset, PictureSlot& slot) = 0;
+    // PreparePicture(offsets[k], slots[k]) for each k below `count` whose offset is above 0; a
+    // platform with more than one processor may prepare several at once.
+    virtual void PreparePictures(const int32_t* offsets, PictureSlot* slots, int count)
     {
         for (int k = 0; k < count; ++k) {
             if (offsets[k] > 0)
-                LoadScenePicture(offsets[k], slots[k]);
+                PreparePicture(offsets[k], slots[k]);
         }
     }
     virtual void DeleteTempBitmapFile() = 0;
     virtual void FreeScenePicture(PlatformPicture* picture) = 0;
     virtual void DeleteTextureBitmap(PlatformTextureBitmap* bitmap) = 0;
-    // For a slot that holds a picture: the texture image of the slot's side, with bitmap and texels
-    // (no texels when the DIB section cannot be made); consumes the picture.
-    virtual void MakeTextureImage(PictureSlot& slot) = 0;
     virtual void DisableAlphaTest() = 0;
     // With the context current: a texture object holding the slot's texels, with the scene's
     // texture parameters (clamped, nearest), new or one given up earlier with an image of the same
@@ -46,8 +41,8 @@ public:
     virtual void DeleteTexture(uint32_t name) = 0;
 
     // The book's next spread: starts preparing the pictures at offsets[k] (0: none) for spread
-    // slot k off the window thread, each decoded, made a texture image with opaque texels and
-    // announced to the window when done. False when the work could not be started.
+    // slot k off the window thread, each by the one path (PreparePicture) and announced to the
+    // window when done. False when the work could not be started.
     virtual bool StartSpreadPreparation(const int32_t (&offsets)[kSpreadSlots]) = 0;
     // Hands over the picture prepared for spread slot k (a texture image, or an empty slot when it
     // could not be made); false while it is not ready.

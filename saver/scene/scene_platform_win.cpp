@@ -1,59 +1,17 @@
-// The scene's effects on Win32 and OpenGL: pictures through the temporary bitmap file, texture
-// images and texture objects, display lists, the texture environment, the window's timers; and
-// the pixel format and palette the window's rendering context is made for.
+// The scene's effects on Win32 and OpenGL: pictures into slots by the scene's one path, texture
+// objects, display lists, the texture environment, the window's timers.
 #include <windows.h>
 
 #include <GL/gl.h>
 
 #include <process.h>
 
-#include <cstdlib>
-
-#include "bitmap_loader_win.h"
-#include "jpeg_to_bitmap.h"
-#include "scene_palette.h"
+#include "picture_slot.h"
+#include "scene_picture_win.h"
+#include "scene_pixel_format_win.h"
 #include "scene_platform_win.h"
 #include "scene_spread_win.h"
 #include "show_file.h"
-#include "texture_image_win.h"
-
-static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor is 40 bytes");
-
-// Here a slot's picture is a ScenePicture (a packed bitmap in fixed global memory) and its texture
-// bitmap an HBITMAP (a DIB section); only these four say so.
-namespace {
-
-PlatformPicture* SlotPicture(ScenePicture picture)
-{
-    return static_cast<PlatformPicture*>(picture);
-}
-
-ScenePicture ScenePictureOf(const PictureSlot& slot)
-{
-    return slot.Picture;
-}
-
-PlatformTextureBitmap* SlotBitmap(HBITMAP bitmap)
-{
-    return reinterpret_cast<PlatformTextureBitmap*>(bitmap);
-}
-
-HBITMAP BitmapOf(PlatformTextureBitmap* bitmap)
-{
-    return reinterpret_cast<HBITMAP>(bitmap);
-}
-
-// The decoded picture (null when the decode failed) as the slot's, with its texture side and
-// offset.
-void PutDecodedPicture(ScenePicture picture, const PictureDecoding& decoding, int32_t jpegOffset,
-                       PictureSlot& slot)
-{
-    slot.Picture = SlotPicture(picture);
-    slot.TextureSide = picture != nullptr ? decoding.TextureSide : 0;
-    slot.JpegOffset = picture != nullptr ? jpegOffset : 0;
-}
-
-}  // namespace
 
 int32_t Win32ScenePlatform::ReadPictureTableEntry(uint32_t index)
 {
@@ -64,98 +22,34 @@ int32_t Win32ScenePlatform::ReadPictureTableEntry(uint32_t index)
 
 namespace {
 
-// Only one decode at a time writes the temporary bitmap file.
-class DecodeLock {
-public:
-    DecodeLock() { InitializeCriticalSection(&section_); }
-    ~DecodeLock() { DeleteCriticalSection(&section_); }
-    DecodeLock(const DecodeLock&) = delete;
-    DecodeLock& operator=(const DecodeLock&) = delete;
-    void Enter() { EnterCriticalSection(&section_); }
-    void Leave() { LeaveCriticalSection(&section_); }
-
-private:
-    CRITICAL_SECTION section_;
-};
-
-DecodeLock& TempFileDecodeLock()
+// The window thread's steps of the one path: through the temporary file, with the window's palette.
+ScenePictureSteps WindowPictureSteps(const SceneWindowState& state)
 {
-    static DecodeLock lock;
-    return lock;
+    ScenePictureSteps steps;
+    steps.ShowPath = state.Scene.ShowFilePath;
+    steps.TempPath = state.Scene.TempBitmapPath;
+    steps.TextureLimit = state.Scene.TextureLimit;
+    steps.Window = state.Window;
+    steps.Palette = state.Palette;
+    return steps;
 }
 
-}  // namespace
-
-void DecodeScenePicture(const char* showPath, const char* tempPath, int32_t textureLimit,
-                        int32_t jpegOffset, const std::atomic<bool>* cancelled, PictureSlot& slot)
-{
-    PictureDecoding decoding;
-    decoding.TextureLimit = textureLimit;
-    decoding.Cancelled = cancelled;
-    // A cancelled decode stops before each costly step: waiting for the file, decoding into it,
-    // loading it back. Stopping the worker waits for it, and a key press waits for that.
-    auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
-    ScenePicture picture = nullptr;
-    if (!isCancelled()) {
-        DecodeLock& lock = TempFileDecodeLock();
-        lock.Enter();
-        if (!isCancelled() && ConvertShowPicture(showPath, tempPath, jpegOffset, decoding) &&
-            !isCancelled())
-            picture = GlobalPictureFromFile(tempPath);
-        lock.Leave();
-    }
-    PutDecodedPicture(picture, decoding, jpegOffset, slot);
-}
-
-void MakeSlotTextureImage(HWND window, PictureSlot& slot, HPALETTE palette)
-{
-    ScenePicture picture = ScenePictureOf(slot);
-    HBITMAP bitmap = BitmapOf(slot.TextureBitmap);
-    void* texels = slot.Texels;
-    StretchPictureToTexture(window, &picture, slot.TextureSide, &bitmap, &texels, palette);
-    slot.Picture = SlotPicture(picture);
-    slot.TextureBitmap = SlotBitmap(bitmap);
-    slot.Texels = static_cast<uint8_t*>(texels);
-}
-
-void Win32ScenePlatform::LoadScenePicture(int32_t jpegOffset, PictureSlot& slot)
-{
-    const SceneState& scene = state_.Scene;
-    DecodeScenePicture(scene.ShowFilePath, scene.TempBitmapPath, scene.TextureLimit, jpegOffset,
-                       nullptr, slot);
-}
-
-namespace {
-
-// The pictures a helper thread decodes beside the window thread: every second one, straight into
-// memory, since the temporary file serves one decode at a time; each becomes its texture image at
-// once, so that the thread holds one decoded picture at a time.
-struct HelperDecodes {
-    const char* ShowPath;
-    int32_t TextureLimit;
-    HPALETTE Palette;   // the helper's own copy of the scene's palette
+// The pictures a helper thread prepares beside the window thread: every second one, decoded
+// straight into memory, since the temporary file serves one decode at a time; each becomes its
+// texture image at once, so that the thread holds one decoded picture at a time.
+struct HelperPictures {
+    ScenePictureSteps Steps;   // straight into memory, with the helper's own copy of the palette
     const int32_t* Offsets;
     PictureSlot* Slots;
     int Count;
 };
 
-void DecodeSceneDirect(const char* showPath, int32_t textureLimit, int32_t jpegOffset, PictureSlot& slot)
+unsigned __stdcall PrepareEverySecondPicture(void* argument)
 {
-    PictureDecoding decoding;
-    decoding.TextureLimit = textureLimit;
-    const ScenePicture picture = GlobalPictureFromShow(showPath, jpegOffset, decoding);
-    PutDecodedPicture(picture, decoding, jpegOffset, slot);
-}
-
-unsigned __stdcall DecodeEverySecondPicture(void* argument)
-{
-    const HelperDecodes& job = *static_cast<const HelperDecodes*>(argument);
+    HelperPictures& job = *static_cast<HelperPictures*>(argument);
     for (int k = 1; k < job.Count; k += 2) {
-        if (job.Offsets[k] <= 0)
-            continue;
-        DecodeSceneDirect(job.ShowPath, job.TextureLimit, job.Offsets[k], job.Slots[k]);
-        if (job.Slots[k].Picture != nullptr)
-            MakeSlotTextureImage(nullptr, job.Slots[k], job.Palette);
+        if (job.Offsets[k] > 0)
+            PutPictureIntoSlot(job.Steps, job.Offsets[k], job.Slots[k]);
     }
     return 0;
 }
@@ -169,59 +63,54 @@ int ProcessorCount()
 
 }  // namespace
 
-void Win32ScenePlatform::LoadScenePictures(const int32_t* offsets, PictureSlot* slots, int count)
+void Win32ScenePlatform::PreparePicture(int32_t jpegOffset, PictureSlot& slot)
 {
-    const SceneState& scene = state_.Scene;
-    const HPALETTE scenePalette = state_.Palette;
-    HelperDecodes job = {scene.ShowFilePath, scene.TextureLimit, nullptr, offsets, slots, count};
+    ScenePictureSteps steps = WindowPictureSteps(state_);
+    PutPictureIntoSlot(steps, jpegOffset, slot);
+}
+
+void Win32ScenePlatform::PreparePictures(const int32_t* offsets, PictureSlot* slots, int count)
+{
+    HelperPictures job = {WindowPictureSteps(state_), offsets, slots, count};
+    job.Steps.TempPath = nullptr;
+    job.Steps.Window = nullptr;
+    job.Steps.Palette = nullptr;
     HANDLE helper = nullptr;
     if (count >= 2 && ProcessorCount() >= 2) {
         // The window thread realises the scene's palette; the helper selects a copy of its own.
-        job.Palette = CopyScenePalette(scenePalette);
-        if (scenePalette == nullptr || job.Palette != nullptr) {
+        job.Steps.Palette = CopyScenePalette(state_.Palette);
+        if (state_.Palette == nullptr || job.Steps.Palette != nullptr) {
             helper = reinterpret_cast<HANDLE>(
-                _beginthreadex(nullptr, 0, DecodeEverySecondPicture, &job, 0, nullptr));
+                _beginthreadex(nullptr, 0, PrepareEverySecondPicture, &job, 0, nullptr));
         }
     }
-    // Without a helper the window thread decodes them all.
+    // Without a helper the window thread prepares them all.
     const int step = helper != nullptr ? 2 : 1;
     for (int k = 0; k < count; k += step) {
-        if (offsets[k] <= 0)
-            continue;
-        LoadScenePicture(offsets[k], slots[k]);
-        if (slots[k].Picture != nullptr)
-            MakeTextureImage(slots[k]);
+        if (offsets[k] > 0)
+            PreparePicture(offsets[k], slots[k]);
     }
     if (helper != nullptr) {
         WaitForSingleObject(helper, INFINITE);
         CloseHandle(helper);
     }
-    if (job.Palette != nullptr)
-        DeleteObject(job.Palette);
+    if (job.Steps.Palette != nullptr)
+        DeleteObject(job.Steps.Palette);
 }
 
 void Win32ScenePlatform::DeleteTempBitmapFile()
 {
-    // Another scene window's worker may be between writing the file and reading it back.
-    DecodeLock& lock = TempFileDecodeLock();
-    lock.Enter();
-    DeleteFileA(state_.Scene.TempBitmapPath);
-    lock.Leave();
+    ::DeleteTempBitmapFile(state_.Scene.TempBitmapPath);
 }
 
 void Win32ScenePlatform::FreeScenePicture(PlatformPicture* picture)
 {
-    FreeGlobalPicture(picture);
+    FreeSlotPicture(picture);
 }
 
 void Win32ScenePlatform::DeleteTextureBitmap(PlatformTextureBitmap* bitmap)
 {
-    DeleteObject(BitmapOf(bitmap));
-}
-
-void Win32ScenePlatform::MakeTextureImage(PictureSlot& slot)
-{
-    MakeSlotTextureImage(state_.Window, slot, state_.Palette);
+    DeleteSlotBitmap(bitmap);
 }
 
 void Win32ScenePlatform::DisableAlphaTest()
@@ -430,69 +319,4 @@ void Win32ScenePlatform::StopTimer(unsigned id)
 void Win32ScenePlatform::InvalidateScene()
 {
     InvalidateRect(state_.Window, nullptr, FALSE);
-}
-
-void SetScenePixelFormat(HDC dc)
-{
-    PIXELFORMATDESCRIPTOR format = {};
-    format.nSize = sizeof(format);
-    format.nVersion = 1;
-    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    format.iPixelType = PFD_TYPE_RGBA;
-    format.cColorBits = BYTE(GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL));
-    format.cDepthBits = 16;
-    format.iLayerType = PFD_MAIN_PLANE;
-    SetPixelFormat(dc, ChoosePixelFormat(dc, &format), &format);
-}
-
-namespace {
-
-HPALETTE PaletteOf(const PALETTEENTRY* entries, UINT count)
-{
-    // LOGPALETTE holds one entry; the others follow it.
-    const size_t size = sizeof(LOGPALETTE) + (count - 1) * sizeof(PALETTEENTRY);
-    auto* logical = static_cast<LOGPALETTE*>(std::calloc(1, size));
-    if (logical == nullptr)
-        return nullptr;
-    logical->palVersion = 0x300;
-    logical->palNumEntries = WORD(count);
-    for (UINT i = 0; i < count; ++i)
-        logical->palPalEntry[i] = entries[i];
-    HPALETTE palette = CreatePalette(logical);
-    std::free(logical);
-    return palette;
-}
-
-}  // namespace
-
-HPALETTE CopyScenePalette(HPALETTE palette)
-{
-    if (palette == nullptr)
-        return nullptr;
-    PALETTEENTRY entries[kPaletteSize] = {};
-    const UINT count = GetPaletteEntries(palette, 0, kPaletteSize, entries);
-    return count > 0 ? PaletteOf(entries, count) : nullptr;
-}
-
-HPALETTE CreateScenePalette(HDC dc)
-{
-    PIXELFORMATDESCRIPTOR format = {};
-    if (DescribePixelFormat(dc, GetPixelFormat(dc), sizeof(format), &format) == 0)
-        return nullptr;
-    PixelColorLayout layout;
-    layout.NeedsPalette = (format.dwFlags & PFD_NEED_PALETTE) != 0;
-    layout.ColorBits = format.cColorBits;
-    layout.RedBits = format.cRedBits;
-    layout.RedShift = format.cRedShift;
-    layout.GreenBits = format.cGreenBits;
-    layout.GreenShift = format.cGreenShift;
-    layout.BlueBits = format.cBlueBits;
-    layout.BlueShift = format.cBlueShift;
-    PaletteColor colors[kPaletteSize];
-    if (!ComputeScenePalette(layout, colors))
-        return nullptr;
-    PALETTEENTRY entries[kPaletteSize] = {};
-    for (int i = 0; i < kPaletteSize; ++i)
-        entries[i] = {colors[i].Red, colors[i].Green, colors[i].Blue, colors[i].Flags};
-    return PaletteOf(entries, kPaletteSize);
 }

@@ -1,8 +1,8 @@
 // The book's next spread, prepared off the window thread while the pause runs: one worker thread,
 // started with the first spread and kept until the window goes, decodes each picture asked for
-// through the temporary bitmap file, makes it a texture image with opaque texels and posts
-// kPreparedPictureMessage to the scene window; the window thread takes the pictures and uploads
-// them (ReceivePreparedPictures). Stopping a spread cancels a decode in progress at its next row,
+// into a slot of its own by the scene's one path (through the temporary bitmap file, made an opaque
+// texture image) and posts kPreparedPictureMessage to the scene window; the window thread takes the
+// pictures and uploads them (ReceivePreparedPictures). Stopping a spread cancels a decode in progress at its next row,
 // waits until the worker is idle again and releases whatever it made that was not taken, so that
 // a window destroyed in the middle leaks nothing.
 //
@@ -16,8 +16,8 @@
 
 #include <new>
 
-#include "animation.h"
-#include "scene_platform_win.h"
+#include "scene_picture_win.h"
+#include "scene_pixel_format_win.h"
 #include "scene_spread_win.h"
 
 struct SpreadWorker {
@@ -31,8 +31,8 @@ struct SpreadWorker {
     HWND Window = nullptr;
     char ShowPath[kPathSize] = {};
     char TempPath[kPathSize] = {};
-    int32_t TextureLimit = 0;
     HPALETTE Palette = nullptr;   // the worker's own copy of the scene's palette
+    ScenePictureSteps Steps;      // over the paths and palette above, cancelled with Cancelled
     // The spread asked for; written by the window thread only while the worker is idle.
     int32_t Offsets[kSpreadSlots] = {};
     // What the thread hands over, under the lock: a result is ready once made and until taken.
@@ -43,27 +43,13 @@ struct SpreadWorker {
 
 namespace {
 
-// The picture at `offset`, decoded and made a texture image with opaque texels; an empty slot
-// when it cannot be made.
-PictureSlot PreparePicture(SpreadWorker& worker, int32_t offset)
-{
-    PictureSlot slot;
-    DecodeScenePicture(worker.ShowPath, worker.TempPath, worker.TextureLimit, offset,
-                       &worker.Cancelled, slot);
-    if (slot.Picture == nullptr || worker.Cancelled.load())
-        return slot;
-    MakeSlotTextureImage(nullptr, slot, worker.Palette);
-    if (slot.Texels != nullptr)
-        MakeTexelsOpaque(slot);
-    return slot;
-}
-
 void PrepareSpread(SpreadWorker& worker)
 {
     for (int k = 0; k < kSpreadSlots && !worker.Cancelled.load(); ++k) {
         if (worker.Offsets[k] <= 0)
             continue;
-        PictureSlot prepared = PreparePicture(worker, worker.Offsets[k]);
+        PictureSlot prepared;
+        PutPictureIntoSlot(worker.Steps, worker.Offsets[k], prepared);
         EnterCriticalSection(&worker.Lock);
         worker.Results[k] = prepared;
         worker.Ready[k] = true;
@@ -109,9 +95,13 @@ SpreadWorker* CreateWorker(const SceneWindowState& state)
     worker->Window = state.Window;
     lstrcpynA(worker->ShowPath, scene.ShowFilePath, kPathSize);
     lstrcpynA(worker->TempPath, scene.TempBitmapPath, kPathSize);
-    worker->TextureLimit = scene.TextureLimit;
     // The window thread realises the scene's palette; the worker selects a copy of its own.
     worker->Palette = CopyScenePalette(state.Palette);
+    worker->Steps.ShowPath = worker->ShowPath;
+    worker->Steps.TempPath = worker->TempPath;
+    worker->Steps.TextureLimit = scene.TextureLimit;
+    worker->Steps.Palette = worker->Palette;
+    worker->Steps.Cancelled = &worker->Cancelled;
     worker->JobReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     worker->Idle = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     if ((state.Palette != nullptr && worker->Palette == nullptr) || worker->JobReady == nullptr ||
@@ -179,9 +169,8 @@ void StopSpreadWorker(SceneWindowState& state)
     worker->Busy = false;
     // Idle, the worker touches nothing until the next spread is given. Its results have no
     // texture object yet: releasing them needs no current context.
-    Win32ScenePlatform platform(state);
     for (int k = 0; k < kSpreadSlots; ++k) {
-        ReleaseSlot(platform, worker->Results[k]);
+        FreeSlotImage(worker->Results[k]);
         worker->Ready[k] = false;
     }
 }

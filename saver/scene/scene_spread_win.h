@@ -1,12 +1,18 @@
 // The book's next spread, prepared off the window thread while the pause runs.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 
-#include "scene_window_win.h"
+#include "scene_window_state_win.h"
 
-// The next spread's worker: given a spread at the end of a turn, it decodes each picture asked for
-// and makes it a texture image with opaque texels, and posts kPreparedPictureMessage for each.
-// State.Worker holds its thread, made with the first spread, until EndSpreadWorker.
+// Posted to the scene window when a picture of the next spread is ready (wParam: its spread slot).
+constexpr UINT kPreparedPictureMessage = WM_APP + 1;
+
+// The next spread's worker: given a spread at the end of a turn, it puts each picture asked for
+// into a slot of its own as an opaque texture image (PutPictureIntoSlot), and posts
+// kPreparedPictureMessage for each. State.Worker holds its thread, made with the first spread,
+// until EndSpreadWorker.
 bool StartSpreadWorker(SceneWindowState& state, const int32_t (&offsets)[kSpreadSlots]);
 bool TakeSpreadPicture(SceneWindowState& state, int k, PictureSlot& picture);
 // Cancels what is left of the spread, waits until the worker is idle and releases what it made and

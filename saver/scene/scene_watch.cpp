@@ -33,9 +33,14 @@ WatchAction SceneWatchAction(const SceneState& state, uint32_t now)
 
 }  // namespace
 
-void StartSceneWatch(SceneState& state, ScenePlatform& platform)
+void StartSceneWatch(ScenePlatform& platform)
 {
     platform.StartTimer(kWatchTimer, kWatchPeriodMs);
+}
+
+void StopSceneWatch(ScenePlatform& platform)
+{
+    platform.StopTimer(kWatchTimer);
 }
 
 void RunSceneWatch(SceneState& state, ScenePlatform& platform)
@@ -54,4 +59,12 @@ void RunSceneWatch(SceneState& state, ScenePlatform& platform)
     case WatchAction::None:
         break;
     }
+}
+
+void OnSceneTimerMessage(SceneState& state, ScenePlatform& platform, unsigned timerId)
+{
+    if (timerId == kWatchTimer)
+        RunSceneWatch(state, platform);
+    else
+        OnSceneTimer(state, platform, timerId);
 }

@@ -1,7 +1,8 @@
 // The scene's watch: a slow timer of its own that notices when the message the scene waits for
 // never came (a lost or stopped timer of the animation or of the pause, or a lost notice of a
 // prepared picture) and does what that message would have done, so that the show never stops.
-// While the messages come, it does nothing that shows.
+// While the messages come, it does nothing that shows. It sits above the animation: it calls the
+// animation, which knows nothing of it.
 #pragma once
 #include <cstdint>
 
@@ -25,7 +26,11 @@ enum class WatchAction {
 // timer's period is `periodMs`.
 WatchAction DecideWatchAction(SceneWait waiting, uint32_t since, uint32_t now, uint32_t periodMs);
 
-// Starts the watch timer; StopSceneTimers stops it with the others.
-void StartSceneWatch(SceneState& state, ScenePlatform& platform);
+// Starts and stops the watch timer.
+void StartSceneWatch(ScenePlatform& platform);
+void StopSceneWatch(ScenePlatform& platform);
 // The watch timer's message: looks at the scene and recovers what was lost.
 void RunSceneWatch(SceneState& state, ScenePlatform& platform);
+// The scene window's timer message: the watch's to RunSceneWatch, every other to the animation
+// (OnSceneTimer).
+void OnSceneTimerMessage(SceneState& state, ScenePlatform& platform, unsigned timerId);

@@ -16,6 +16,7 @@
 #include "jukebox_win.h"
 #include "picture_order.h"
 #include "scene_paint_win.h"
+#include "scene_pixel_format_win.h"
 #include "scene_platform_win.h"
 #include "scene_spread_win.h"
 #include "scene_watch.h"
@@ -119,7 +120,7 @@ void StartScene(SceneWindowState& state, ScenePlatform& platform)
     platform.ReleaseContext();
     platform.SetTextureState();
     StartAnimation(scene, platform);
-    StartSceneWatch(scene, platform);
+    StartSceneWatch(platform);
 }
 
 LRESULT OnCreate(HWND window, const CREATESTRUCTA& creation)
@@ -188,6 +189,7 @@ void OnDestroy(SceneWindowState& state)
     Win32ScenePlatform platform(state);
     EndSceneMusic(state.Window, &scene.SongDevice);
     StopSceneTimers(scene, platform);
+    StopSceneWatch(platform);
     platform.MakeContextCurrent();
     EmptySlots(scene, platform);
     DeleteSpareTextures(state);
@@ -244,7 +246,7 @@ LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 1;
     case WM_TIMER: {
         Win32ScenePlatform platform(*state);
-        OnSceneTimer(state->Scene, platform, unsigned(wParam));
+        OnSceneTimerMessage(state->Scene, platform, unsigned(wParam));
         return 0;
     }
     case WM_QUERYNEWPALETTE:

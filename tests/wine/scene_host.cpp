@@ -60,7 +60,9 @@
 #include "bitmap_loader_win.h"
 #include "committed_memory_win.h"
 #include "data_folder_win.h"
-#include "scene_platform_win.h"
+#include "scene_picture_win.h"
+#include "scene_pixel_format_win.h"
+#include "scene_spread_win.h"
 #include "scene_window_win.h"
 #include "show_file.h"
 

@@ -10,8 +10,10 @@
 
 #include "animation.h"
 #include "picture_order.h"
+#include "picture_slot.h"
 #include "scene_lists.h"
 #include "scene_platform.h"
+#include "scene_watch.h"
 
 // The test's own picture and texture bitmap.
 struct PlatformPicture {
@@ -45,7 +47,7 @@ inline void ShownSlots(const DisplayListPlan& list, const PictureSlot (&slots)[k
     }
 }
 
-class FakeScenePlatform : public ScenePlatform {
+class FakeScenePlatform : public ScenePlatform, public SlotPictureSteps {
 public:
     // Set up by the test.
     std::vector<int32_t> Table;        // JpegOffset of each picture-table entry
@@ -85,7 +87,13 @@ public:
         return index < Table.size() ? Table[index] : 0;
     }
 
-    void LoadScenePicture(int32_t jpegOffset, PictureSlot& slot) override
+    // Every picture, as on the window's platform, takes the scene's one path over the steps below.
+    void PreparePicture(int32_t jpegOffset, PictureSlot& slot) override
+    {
+        PutPictureIntoSlot(*this, jpegOffset, slot);
+    }
+
+    void Decode(int32_t jpegOffset, PictureSlot& slot) override
     {
         Decoded.push_back(jpegOffset);
         if (Undecodable.count(jpegOffset) != 0)
@@ -108,6 +116,15 @@ public:
     {
         delete bitmap;
         --LiveBitmaps;
+    }
+
+    void Discard(PictureSlot& slot)
+    {
+        if (slot.Picture != nullptr)
+            FreeScenePicture(slot.Picture);
+        if (slot.TextureBitmap != nullptr)
+            DeleteTextureBitmap(slot.TextureBitmap);
+        slot = PictureSlot();
     }
 
     void MakeTextureImage(PictureSlot& slot) override
@@ -188,16 +205,15 @@ public:
     void StopSpreadPreparation() override
     {
         for (int k = 0; k < kSpreadSlots; ++k) {
-            if (Ready[k] && Results[k].TextureBitmap != nullptr)
-                DeleteTextureBitmap(Results[k].TextureBitmap);
+            if (Ready[k])
+                Discard(Results[k]);
             Results[k] = PictureSlot();
             Ready[k] = false;
         }
         Preparing = false;
     }
 
-    // The work of the preparation, as the worker does it: each picture decoded and made a texture
-    // image with opaque texels.
+    // The work of the preparation, as the worker does it: each picture by the one path.
     void FinishPreparation()
     {
         for (int k = 0; k < kSpreadSlots; ++k)
@@ -210,13 +226,7 @@ public:
             return;
         Finished[k] = true;
         Ready[k] = true;
-        PictureSlot& result = Results[k];
-        LoadScenePicture(Preparations.back()[size_t(k)], result);
-        if (result.Picture == nullptr)
-            return;
-        MakeTextureImage(result);
-        if (result.Texels != nullptr)
-            MakeTexelsOpaque(result);
+        PutPictureIntoSlot(*this, Preparations.back()[size_t(k)], Results[k]);
     }
 
     void MakeContextCurrent() override
@@ -327,6 +337,7 @@ inline void CreateScene(SceneState& state, FakeScenePlatform& platform, const Sh
 inline void DestroyScene(SceneState& state, FakeScenePlatform& platform)
 {
     StopSceneTimers(state, platform);
+    StopSceneWatch(platform);
     platform.MakeContextCurrent();
     EmptySlots(state, platform);
     platform.ReleaseContext();

@@ -59,13 +59,13 @@ struct WatchedBook {
         Platform.Clock = 1000;
         Platform.HoldPreparation = holdPreparation;
         CreateBookInTableOrder(State, Platform, 6);
-        StartSceneWatch(State, Platform);
+        StartSceneWatch(Platform);
     }
     // The watch's message, `ms` after the last thing that happened.
     void WatchAfter(uint32_t ms)
     {
         Platform.Clock += ms;
-        OnSceneTimer(State, Platform, kWatchTimer);
+        OnSceneTimerMessage(State, Platform, kWatchTimer);
     }
 };
 
@@ -114,16 +114,16 @@ TEST(SceneWatch, RestartsAnAnimationWhoseTicksStopped)
         }
         SceneState state;
         CreateScene(state, platform, header);
-        StartSceneWatch(state, platform);
+        StartSceneWatch(platform);
         OnSceneTimer(state, platform, kAnimationTimer);
         const uint32_t angle = state.SpinAngleY;
         // The timer stops sending: its message is lost for good.
         platform.StopTimer(kAnimationTimer);
         platform.Clock += 25 + kWatchGraceMs;
-        OnSceneTimer(state, platform, kWatchTimer);
+        OnSceneTimerMessage(state, platform, kWatchTimer);
         EXPECT_EQ(platform.RunningTimers.count(kAnimationTimer), 0u) << "not yet";
         platform.Clock += 1;
-        OnSceneTimer(state, platform, kWatchTimer);
+        OnSceneTimerMessage(state, platform, kWatchTimer);
         EXPECT_EQ(platform.RunningTimers.count(kAnimationTimer), 1u);
         EXPECT_EQ(platform.TimerPeriods[kAnimationTimer], 25u);
         EXPECT_EQ(state.SpinAngleY, angle) << "the watch itself moves nothing";
@@ -133,7 +133,7 @@ TEST(SceneWatch, RestartsAnAnimationWhoseTicksStopped)
         EXPECT_NE(state.SpinAngleY, angle);
         platform.StopTimer(kAnimationTimer);   // a stop the next look must not yet see
         platform.Clock += kWatchPeriodMs;
-        OnSceneTimer(state, platform, kWatchTimer);
+        OnSceneTimerMessage(state, platform, kWatchTimer);
         EXPECT_EQ(platform.RunningTimers.count(kAnimationTimer), 0u);
         DestroyScene(state, platform);
         EXPECT_TRUE(platform.Faults.empty()) << platform.Faults.front();

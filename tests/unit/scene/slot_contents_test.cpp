@@ -395,11 +395,6 @@ TEST(FirstTextureImages, ThoseLargerThanTheContextsLimitAreDecodedAgain)
     ApplyShowHeader(state, header);
     BuildPictureOrder(state, platform);
     LoadFirstPictures(state, platform);
-    // The window's platform makes each image as soon as its picture is decoded.
-    for (PictureSlot& slot : state.Slots) {
-        if (slot.Picture != nullptr)
-            platform.MakeTextureImage(slot);
-    }
     ASSERT_EQ(platform.LiveBitmaps, 6);
     state.Slots[2].TextureSide = 4;   // one image already within the limit
     PlatformTextureBitmap* kept = state.Slots[2].TextureBitmap;
