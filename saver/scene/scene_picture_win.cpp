@@ -73,14 +73,15 @@ void DecodeScenePicture(const char* showPath, const char* tempPath, int32_t text
     decoding.TextureLimit = textureLimit;
     decoding.Cancelled = cancelled;
     // A cancelled decode stops before each costly step: waiting for the file, decoding into it,
-    // loading it back. Stopping the worker waits for it, and a key press waits for that.
+    // loading it back. Stopping the worker waits for it, and a key press waits for that. Loaded
+    // back, a picture larger than its texture keeps only the pixels the stretch takes.
     ScenePicture picture = nullptr;
     if (!IsCancelled(cancelled)) {
         DecodeLock& lock = TempFileDecodeLock();
         lock.Enter();
         if (!IsCancelled(cancelled) &&
             ConvertShowPicture(showPath, tempPath, jpegOffset, decoding) && !IsCancelled(cancelled))
-            picture = GlobalPictureFromFile(tempPath);
+            picture = GlobalPictureFromFileSampled(tempPath, decoding.TextureSide);
         lock.Leave();
     }
     PutDecodedPicture(picture, decoding, jpegOffset, slot);

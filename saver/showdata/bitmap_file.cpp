@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "little_endian.h"
+#include "stretch_map.h"
 
 namespace {
 
@@ -237,6 +240,95 @@ void* LoadBitmapFile(const char* path, PictureMemory& memory)
     if (!file.IsOpen())
         return nullptr;
     return LoadBitmapFrom(file, memory);
+}
+
+namespace {
+
+// Along one axis of `from` pixels: the pixels the stretch to `side` takes, `from` of them (each its
+// own) when the axis is not larger than `side`. Empty when the map cannot be allocated.
+std::unique_ptr<int32_t[]> SampledAxis(int32_t from, int32_t side, bool keepFirst, int32_t* count)
+{
+    *count = from > side ? side : from;
+    std::unique_ptr<int32_t[]> map(new (std::nothrow) int32_t[size_t(*count)]);
+    if (!map)
+        return map;
+    if (from > side) {
+        MapStretchAxis(from, side, keepFirst, map.get());
+    } else {
+        for (int32_t i = 0; i < from; ++i)
+            map[size_t(i)] = i;
+    }
+    return map;
+}
+
+}  // namespace
+
+void* LoadBitmapSampledFrom(ByteSource& file, int32_t side, PictureMemory& memory)
+{
+    const uint64_t start = file.Position();
+    BitmapInfo info;
+    if (!ReadBitmapInfo(file, &info))
+        return nullptr;
+    const int32_t width = GetI32(info.Header + kInfoWidthAt);
+    const int32_t height = GetI32(info.Header + kInfoHeightAt);
+    // ReadBitmapInfo refused a height of 0 and any whose rows do not fit a block.
+    const int32_t rows = height < 0 ? -height : height;
+    const bool sampled = side > 0 && GetU16(info.Header + kInfoBitCountAt) == 24 &&
+                         GetU32(info.Header + kInfoCompressionAt) == kBiRgb && info.TableBytes == 0 &&
+                         (width > side || rows > side);
+    if (!sampled) {
+        return file.SeekTo(start) ? LoadBitmapFrom(file, memory) : nullptr;
+    }
+
+    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+    // One source row at a time, from the picture's memory like the block.
+    const auto release = [&memory](uint8_t* bytes) { memory.Release(bytes); };
+    const std::unique_ptr<uint8_t, decltype(release)> row(
+        static_cast<uint8_t*>(memory.AllocateZeroed(stride)), release);
+    if (!row)
+        return nullptr;
+    int32_t columnCount = 0;
+    int32_t lineCount = 0;
+    const std::unique_ptr<int32_t[]> columns = SampledAxis(width, side, false, &columnCount);
+    const std::unique_ptr<int32_t[]> lines = SampledAxis(rows, side, true, &lineCount);
+    const size_t sampledStride = (size_t(columnCount) * 3 + 3) / 4 * 4;
+    const size_t imageBytes = sampledStride * size_t(lineCount);
+    if (!columns || !lines)
+        return nullptr;
+    uint8_t* block = static_cast<uint8_t*>(memory.AllocateZeroed(kInfoHeaderSize + imageBytes));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, info.Header, kInfoHeaderSize);
+    PutU32(block + kInfoWidthAt, uint32_t(columnCount));
+    PutU32(block + kInfoHeightAt, uint32_t(lineCount));
+    PutU32(block + kInfoImageSizeAt, uint32_t(imageBytes));
+
+    // Without a pixel offset from the file header the rows follow the header.
+    const uint64_t bits = info.HasBitsOffset ? info.BitsPosition : file.Position();
+    uint8_t* const pixels = block + kInfoHeaderSize;
+    size_t filled = stride;   // the row's bytes from the file; those behind them are zero
+    for (int32_t y = 0; y < lineCount; ++y) {
+        // y counts from the top of the picture; the file and the block may store their rows
+        // bottom first.
+        const int32_t line = lines[size_t(y)];
+        const uint64_t stored = uint64_t(height < 0 ? line : rows - 1 - line);
+        const size_t read = file.SeekTo(bits + stored * stride) ? file.Read(row.get(), stride) : 0;
+        if (read < filled)
+            std::memset(row.get() + read, 0, filled - read);
+        filled = read;
+        uint8_t* target = pixels + size_t(lineCount - 1 - y) * sampledStride;
+        for (int32_t x = 0; x < columnCount; ++x)
+            std::memcpy(target + size_t(x) * 3, row.get() + size_t(columns[size_t(x)]) * 3, 3);
+    }
+    return block;
+}
+
+void* LoadBitmapFileSampled(const char* path, int32_t side, PictureMemory& memory)
+{
+    FileSource file(path);
+    if (!file.IsOpen())
+        return nullptr;
+    return LoadBitmapSampledFrom(file, side, memory);
 }
 
 size_t PackedBitmapBitsOffset(const void* packed)

@@ -39,6 +39,14 @@ uint16_t BitmapPaletteSize(const void* header);
 void* LoadBitmapFrom(ByteSource& file, PictureMemory& memory);
 void* LoadBitmapFile(const char* path, PictureMemory& memory);
 
+// The picture as the stretch into a square texture image of `side` reads it: a 24-bit
+// uncompressed picture larger than `side` along an axis keeps there only the columns or rows the
+// stretch takes (MapStretchAxis, stretch_map.h), so that it stretches to the same texels from at
+// most side x side pixels, stored bottom-up; any other picture, or `side` 0 or below, is loaded
+// whole (LoadBitmapFrom). Pixel bytes the file does not hold are zero.
+void* LoadBitmapSampledFrom(ByteSource& file, int32_t side, PictureMemory& memory);
+void* LoadBitmapFileSampled(const char* path, int32_t side, PictureMemory& memory);
+
 // Size in bytes of a packed bitmap made by the loader (header + colour table + pixel rows).
 size_t PackedBitmapSize(const void* packed);
 // Offset of the pixel rows inside a packed bitmap.

@@ -19,6 +19,12 @@ ScenePicture GlobalPictureFromFile(const char* path)
     return LoadBitmapFile(path, memory);
 }
 
+ScenePicture GlobalPictureFromFileSampled(const char* path, int32_t side)
+{
+    GlobalPictureMemory memory;
+    return LoadBitmapFileSampled(path, side, memory);
+}
+
 ScenePicture GlobalPictureFromShow(const char* showPath, int32_t jpegOffset, PictureDecoding& decoding)
 {
     GlobalPictureMemory memory;

@@ -10,6 +10,10 @@ typedef void* ScenePicture;
 // The bitmap file at `path` loaded into a ScenePicture in global memory (LoadBitmapFile of
 // bitmap_file.h with global memory); null when there is none. FreeGlobalPicture releases it.
 ScenePicture GlobalPictureFromFile(const char* path);
+// The same picture as the stretch into a square texture image of `side` reads it
+// (LoadBitmapFileSampled): at most side x side pixels of a large 24-bit picture, which stretch to
+// the same texels as the whole picture; loaded whole for `side` 0.
+ScenePicture GlobalPictureFromFileSampled(const char* path, int32_t side);
 
 struct PictureDecoding;
 // The picture at `jpegOffset` of the show file decoded straight into a ScenePicture in global

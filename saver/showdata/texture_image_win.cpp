@@ -1,51 +1,11 @@
 #include "bitmap_file.h"
+#include "stretch_map.h"
 #include "texture_image_win.h"
 
 #include <memory>
 #include <new>
 
 namespace {
-
-// For each of `to` destination pixels along one axis, the source pixel of `from` that GDI's
-// COLORONCOLOR stretch gives it: the midpoint line from the first pixel centre to the last, as its
-// Bresenham stepping goes. Shrinking, several source pixels fall on one destination pixel;
-// `keepFirst` keeps the first of them (GDI does so for rows), else the last (for columns).
-void MapAxis(int32_t from, int32_t to, bool keepFirst, int32_t* map)
-{
-    const int64_t dx = from;
-    const int64_t dy = to;
-    if (from > to) {
-        int64_t error = 3 * dy - 2 * dx;
-        int32_t d = 0;
-        bool taken = false;
-        for (int32_t s = 0; s < from && d < to; ++s) {
-            if (!keepFirst || !taken)
-                map[d] = s;
-            taken = true;
-            if (error > 0) {
-                ++d;
-                taken = false;
-                error += 2 * dy - 2 * dx;
-            } else {
-                error += 2 * dy;
-            }
-        }
-        for (; d < to; ++d)   // not reached: the line ends on the last pixel
-            map[d] = from - 1;
-    } else {
-        int64_t error = 3 * dx - 2 * dy;
-        int32_t s = 0;
-        for (int32_t d = 0; d < to; ++d) {
-            map[d] = s < from ? s : from - 1;
-            if (error > 0) {
-                ++s;
-                error += 2 * dx - 2 * dy;
-            } else {
-                error += 2 * dx;
-            }
-        }
-    }
-}
 
 // The COLORONCOLOR stretch of a 24-bit picture into the bottom-up 32-bit square, done here rather
 // than by StretchDIBits, which took as long under Wine as the picture's decode (300 to 500 ms for a
@@ -72,8 +32,8 @@ bool StretchColourPicture(const void* picture, int32_t side, uint32_t* texels)
     std::unique_ptr<int32_t[]> lines(new (std::nothrow) int32_t[size_t(side)]);
     if (!columns || !lines)
         return false;
-    MapAxis(width, side, false, columns.get());
-    MapAxis(rows, side, true, lines.get());
+    MapStretchAxis(width, side, false, columns.get());
+    MapStretchAxis(rows, side, true, lines.get());
     const auto* pixels = static_cast<const BYTE*>(picture) + offset;
     for (int32_t y = 0; y < side; ++y) {
         // y counts from the top of the picture; both images may store their rows bottom first.

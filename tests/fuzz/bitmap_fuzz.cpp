@@ -1,6 +1,7 @@
-// The bitmap loader over any bytes, and the texture side of what it loads. A loaded block must be
-// exactly as large as it says (header, colour table, pixel rows), and hold every pixel row that
-// its header's width, height and bit count call for, since the texture stretch reads them all.
+// The bitmap loader over any bytes, whole and sampled for a texture side, and the texture side of
+// what it loads. A loaded block must be exactly as large as it says (header, colour table, pixel
+// rows), and hold every pixel row that its header's width, height and bit count call for, since the
+// texture stretch reads them all.
 #include <map>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -81,6 +82,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sink = sink ^ block[i];
         CheckTextureSide(width, int32_t(rows), limit);
         memory.Release(block);
+    }
+    FUZZ_CHECK(memory.Empty());
+
+    // Loaded for a texture side: a block exactly as large as it says, at most side x side pixels
+    // when it was sampled (a 24-bit picture larger than the side), every byte there to be read.
+    const int32_t side = int32_t(uint32_t(limit) % 300);
+    MemorySource again(file);
+    auto* sampled = static_cast<uint8_t*>(LoadBitmapSampledFrom(again, side, memory));
+    if (sampled) {
+        const size_t allocated = memory.SizeOf(sampled);
+        FUZZ_CHECK(PackedBitmapSize(sampled) == allocated);
+        const int32_t width = GetI32(sampled + 4);
+        const int32_t height = GetI32(sampled + 8);
+        const uint64_t rows = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
+        const uint64_t stride = (uint64_t(GetU16(sampled + 14)) * uint64_t(width) + 31) / 32 * 4;
+        FUZZ_CHECK(width > 0 && rows > 0);
+        if (GetU32(sampled + 16) == 0 || GetU32(sampled + 16) == 3)
+            FUZZ_CHECK(PackedBitmapBitsOffset(sampled) + stride * rows <= allocated);
+        volatile uint8_t sink = 0;
+        for (size_t i = 0; i < allocated; ++i)
+            sink = sink ^ sampled[i];
+        memory.Release(sampled);
     }
     FUZZ_CHECK(memory.Empty());
 

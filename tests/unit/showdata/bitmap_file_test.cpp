@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
 
 #include "jpeg_to_bitmap.h"
 #include "little_endian.h"
+#include "stretch_map.h"
 #include "test_files.h"
 #include "test_picture.h"
 
@@ -490,3 +492,139 @@ TEST(LoadBitmap, LoadsTheConvertersFile)
 }
 
 }  // namespace
+
+namespace {
+
+// The 24-bit pixel of a loaded block at column x, row y counted from the top.
+uint32_t PixelAt(const uint8_t* block, int32_t x, int32_t y)
+{
+    const int32_t width = GetI32(block + 4);
+    const int32_t height = GetI32(block + 8);
+    const int32_t rows = height < 0 ? -height : height;
+    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+    const uint8_t* p = block + 40 + size_t(height < 0 ? y : rows - 1 - y) * stride + size_t(x) * 3;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+// What the stretch into a side x side texture image makes of a block: each texel's pixel.
+std::vector<uint32_t> Stretched(const uint8_t* block, int32_t side)
+{
+    const int32_t width = GetI32(block + 4);
+    const int32_t height = GetI32(block + 8);
+    std::vector<int32_t> columns(static_cast<size_t>(side));
+    std::vector<int32_t> lines(static_cast<size_t>(side));
+    MapStretchAxis(width, side, false, columns.data());
+    MapStretchAxis(height < 0 ? -height : height, side, true, lines.data());
+    std::vector<uint32_t> texels;
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; ++x)
+            texels.push_back(PixelAt(block, columns[size_t(x)], lines[size_t(y)]));
+    }
+    return texels;
+}
+
+// A 24-bit picture of width x rows whose every pixel differs from the others; top-down when asked.
+Bytes DistinctPicture(int32_t width, int32_t rows, bool topDown)
+{
+    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+    Bytes pixels(stride * size_t(rows), 0);
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t value = uint32_t(r * width + x + 1);
+            for (int b = 0; b < 3; ++b)
+                pixels[size_t(r) * stride + size_t(x) * 3 + size_t(b)] = uint8_t(value >> (8 * b));
+        }
+    }
+    return BitmapFile(InfoHeader(Info(width, topDown ? -rows : rows, 24)), {}, pixels);
+}
+
+}  // namespace
+
+// A picture loaded for its texture side holds no more than side x side pixels, and stretches to
+// exactly the texels the whole picture does, whichever axes are larger than the side and whichever
+// way its rows are stored.
+TEST(LoadBitmapSampled, StretchesToTheTexelsOfTheWholePicture)
+{
+    const struct {
+        int32_t Width, Rows, Side;
+    } cases[] = {
+        {225, 150, 64},   // both axes larger (a 3:2 photograph decoded at 3/8)
+        {150, 225, 64},   // portrait
+        {300, 40, 64},    // only the columns larger
+        {40, 300, 64},    // only the rows larger
+        {64, 65, 64},     // one row above the side
+        {129, 97, 128},
+        {1, 500, 16},     // a single column
+        {37, 23, 64},     // smaller than the side: loaded whole
+        {64, 64, 64},
+    };
+    for (const auto& c : cases) {
+        for (const bool topDown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Rows << " for " << c.Side
+                                            << (topDown ? ", top-down" : ""));
+            const Bytes file = DistinctPicture(c.Width, c.Rows, topDown);
+            RecordingMemory memory;
+            Loaded whole(memory, file);
+            MemorySource source(file);
+            auto* sampled = static_cast<uint8_t*>(LoadBitmapSampledFrom(source, c.Side, memory));
+            ASSERT_NE(whole.Block, nullptr);
+            ASSERT_NE(sampled, nullptr);
+            const int32_t width = GetI32(sampled + 4);
+            const int32_t height = GetI32(sampled + 8);
+            const int32_t rows = height < 0 ? -height : height;
+            EXPECT_EQ(width, std::min(c.Width, c.Side));
+            EXPECT_EQ(rows, std::min(c.Rows, c.Side));
+            EXPECT_EQ(memory.SizeOf(sampled), PackedBitmapSize(sampled));
+            EXPECT_EQ(Stretched(sampled, c.Side), Stretched(whole.Block, c.Side));
+            memory.Release(sampled);
+        }
+    }
+}
+
+// Pictures the sampling does not take are loaded whole; a file that ends early keeps zero pixels
+// where it has none; a header the loader refuses gives nothing.
+TEST(LoadBitmapSampled, OtherPicturesAndDamagedFiles)
+{
+    RecordingMemory memory;
+    const Bytes palettePicture =
+        BitmapFile(InfoHeader(Info(200, 100, 8)), Numbered(256 * 4, 1), Numbered(200 * 100, 3));
+    const Bytes masked = BitmapFile(InfoHeader(Info(200, 100, 32, 3)), Numbered(12, 1),
+                                    Numbered(200 * 100 * 4, 5));
+    const Bytes tabled24 = BitmapFile(InfoHeader(WithColors(Info(200, 100, 24), 2)), Numbered(8, 1),
+                                      Numbered(600 * 100, 9));
+    for (const Bytes* file : {&palettePicture, &masked, &tabled24}) {
+        Loaded whole(memory, *file);
+        MemorySource source(*file);
+        auto* loaded = static_cast<uint8_t*>(LoadBitmapSampledFrom(source, 16, memory));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(memory.SizeOf(loaded), memory.SizeOf(whole.Block));
+        EXPECT_EQ(Bytes(loaded, loaded + memory.SizeOf(loaded)),
+                  whole.Range(0, memory.SizeOf(whole.Block)));
+        memory.Release(loaded);
+    }
+    // Side 0: whole.
+    const Bytes large = DistinctPicture(100, 80, false);
+    {
+        MemorySource source(large);
+        auto* loaded = static_cast<uint8_t*>(LoadBitmapSampledFrom(source, 0, memory));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(GetI32(loaded + 4), 100);
+        memory.Release(loaded);
+    }
+    // Cut in the middle of its rows: the rows it holds are sampled, the others are zero.
+    const Bytes cut = Cut(large, large.size() / 2);
+    {
+        MemorySource source(cut);
+        auto* loaded = static_cast<uint8_t*>(LoadBitmapSampledFrom(source, 16, memory));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(PixelAt(loaded, 0, 0), 0u) << "the top rows are at the file's end";
+        EXPECT_NE(PixelAt(loaded, 0, 15), 0u) << "the bottom rows come first";
+        memory.Release(loaded);
+    }
+    const Bytes header = Cut(large, 20);
+    MemorySource refused(header);
+    EXPECT_EQ(LoadBitmapSampledFrom(refused, 16, memory), nullptr);
+    RecordingMemory tight(100);
+    MemorySource source(large);
+    EXPECT_EQ(LoadBitmapSampledFrom(source, 16, tight), nullptr);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bitmap_file.h"
+#include "bitmap_loader_win.h"
 #include "harness.h"
 #include "jpeg_to_bitmap.h"
 #include "show_writer.h"
@@ -174,7 +175,9 @@ KV_CASE(texture_images_take_the_texels_a_coloroncolor_stretch_takes)
 {
     // The texture image is stretched without GDI for speed; each texel must come from the same
     // source pixel as StretchDIBits with COLORONCOLOR gives it: shrinking and stretching each axis,
-    // equal sizes, rows with padding, and both row orders.
+    // equal sizes, rows with padding, and both row orders. The same picture written to a bitmap
+    // file and loaded back sampled for the side (as the scene loads its temporary file) must
+    // stretch to the same texels.
     struct Shape {
         int32_t Width, Rows, Side;
         bool TopDown;
@@ -208,28 +211,47 @@ KV_CASE(texture_images_take_the_texels_a_coloroncolor_stretch_takes)
         SelectObject(dc, replaced);
         DeleteDC(dc);
 
-        HBITMAP bitmap = nullptr;
-        void* texels = nullptr;
-        CHECK(StretchPictureToTexture(nullptr, &picture, shape.Side, &bitmap, &texels, nullptr));
-        REQUIRE(bitmap != nullptr && texels != nullptr);
-        int differing = 0;
-        std::string first;
-        for (int y = 0; y < shape.Side; ++y) {
-            for (int x = 0; x < shape.Side; ++x) {
-                const uint32_t got = Texel(texels, shape.Side, x, y);
-                const uint32_t want = Texel(expected, shape.Side, x, y);
-                if (got != want && differing++ == 0) {
-                    std::ostringstream what;
-                    what << "texel (" << x << "," << y << ") is " << std::hex << got << ", expected "
-                         << want;
-                    first = what.str();
+        // The picture as a bitmap file: the file header, then the packed bitmap.
+        const std::string path = CaseDir() + "numbered.bmp";
+        {
+            const size_t packed = GlobalSize(picture);
+            std::vector<uint8_t> file(14 + packed);
+            std::memcpy(file.data() + 14, picture, packed);
+            file[0] = 'B';
+            file[1] = 'M';
+            const uint32_t fileSize = uint32_t(14 + packed), bitsAt = 14 + sizeof(BITMAPINFOHEADER);
+            std::memcpy(&file[2], &fileSize, 4);
+            std::memcpy(&file[10], &bitsAt, 4);
+            REQUIRE(WriteFileBytes(path, file));
+        }
+        ScenePicture sampled = GlobalPictureFromFileSampled(path.c_str(), shape.Side);
+        REQUIRE(sampled != nullptr);
+        for (ScenePicture* stretched : {&picture, &sampled}) {
+            KV_INFO(stretched == &picture ? "the whole picture" : "loaded sampled");
+            HBITMAP bitmap = nullptr;
+            void* texels = nullptr;
+            CHECK(StretchPictureToTexture(nullptr, stretched, shape.Side, &bitmap, &texels, nullptr));
+            REQUIRE(bitmap != nullptr && texels != nullptr);
+            int differing = 0;
+            std::string first;
+            for (int y = 0; y < shape.Side; ++y) {
+                for (int x = 0; x < shape.Side; ++x) {
+                    const uint32_t got = Texel(texels, shape.Side, x, y);
+                    const uint32_t want = Texel(expected, shape.Side, x, y);
+                    if (got != want && differing++ == 0) {
+                        std::ostringstream what;
+                        what << "texel (" << x << "," << y << ") is " << std::hex << got
+                             << ", expected " << want;
+                        first = what.str();
+                    }
                 }
             }
+            CHECK_EQ(differing, 0);
+            if (differing != 0)
+                ReportFailure(__FILE__, __LINE__, first);
+            DeleteObject(bitmap);
         }
-        CHECK_EQ(differing, 0);
-        if (differing != 0)
-            ReportFailure(__FILE__, __LINE__, first);
-        DeleteObject(bitmap);
+        DeleteFileA(path.c_str());
         DeleteObject(reference);
     }
 }
