@@ -43,7 +43,11 @@
 # photograph on each monitor. RUNS (default 3) runs alternate the saver and its peers; the figures
 # are the medians.
 #
-# Usage: bench/photo_bench.sh [--big-screen | --4k] [SECONDS]
+# RUNS (default 3) runs alternate the saver's shows and glslideshow in one Wine session, warmed
+# first by a one-second scene (a Windows session has its window system and OpenGL running before
+# any saver starts); each run's figures are printed, then the medians.
+#
+# Usage: bench/photo_bench.sh [--big-screen | --4k] [SECONDS [RUNS]]
 #        bench/photo_bench.sh --two-monitors [SECONDS [RUNS]]
 set -eu
 big=0
@@ -140,63 +144,103 @@ printf 'imageDirectory:\t%s\ngrabDesktopImages:\tFalse\nchooseRandomImages:\tTru
     "$set" > "$work/home/.xscreensaver"
 
 # Each program starts under the probe, which reads the X screen until the first photograph shows.
+# One Wine session for all runs; before the first, a one-second scene warms it (Wine's server, its
+# desktop and OpenGL started, as a Windows session has them before any saver starts). Each run
+# plays the book, the cube (and the card), then glslideshow, so that saver and peer alternate; each
+# program starts two seconds after the last one ended, once what that one left running (the
+# peer's image helpers, Wine's process teardown) has quietened.
 KELVANE_SCREEN=${width}x${height}x24 "$root/scripts/wine-session.sh" sh -c '
     cd "$1"
-    probe=$3 size=$4 seconds=$2
-    "$probe" book.first "$WINE" "Photo Book.exe" --size "$size" --bench "$seconds" > book.txt 2>/dev/null
-    "$probe" cube.first "$WINE" "Photo Cube.exe" --size "$size" --bench "$seconds" > cube.txt 2>/dev/null
-    if [ "$5" = 0 ]; then
-        "$WINE" "Huge Card.exe" --size "$size" --bench 10 > card.txt 2>/dev/null
-    fi
-    HOME="$1/home" PATH="/usr/libexec/xscreensaver:$PATH" "$probe" glslideshow.first \
-        /usr/bin/time -f "%e %U %S %M" -o glslideshow.txt timeout -s INT "$seconds" \
-        glslideshow -window -geometry "$size+0+0" >/dev/null 2>&1 || true
-' bench "$work" "$seconds" "$native/bench/first_picture_probe" "${width}x${height}" "$big"
+    probe=$3 size=$4 seconds=$2 runs=$6
+    "$WINE" "Photo Cube.exe" --size 64x64 --bench 1 >/dev/null 2>&1 || true
+    run=1
+    while [ "$run" -le "$runs" ]; do
+        sleep 2
+        "$probe" "book.first.$run" "$WINE" "Photo Book.exe" --size "$size" --bench "$seconds" > "book.$run.txt" 2>/dev/null
+        sleep 2
+        "$probe" "cube.first.$run" "$WINE" "Photo Cube.exe" --size "$size" --bench "$seconds" > "cube.$run.txt" 2>/dev/null
+        if [ "$5" = 0 ]; then
+            "$WINE" "Huge Card.exe" --size "$size" --bench 10 > "card.$run.txt" 2>/dev/null
+        fi
+        sleep 2
+        HOME="$1/home" PATH="/usr/libexec/xscreensaver:$PATH" "$probe" "glslideshow.first.$run" \
+            /usr/bin/time -f "%e %U %S %M" -o "glslideshow.$run.txt" timeout -s INT "$seconds" \
+            glslideshow -window -geometry "$size+0+0" >/dev/null 2>&1 || true
+        run=$((run + 1))
+    done
+' bench "$work" "$seconds" "$native/bench/first_picture_probe" "${width}x${height}" "$big" "$runs"
 
 field() { sed -n "s/^$1=//p" "$2" | tr -d '\r'; }
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print -1; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+seconds_of() { awk -v m="$1" 'BEGIN { if (m < 0) print "none"; else printf "%.1f s", m / 1000 }'; }
+first_ms() { s=$(field first_picture_ms "$1" 2>/dev/null); [ "${s:--1}" -ge 0 ] 2>/dev/null && echo "$s" || echo -1; }
 shows="book cube"
 [ "$big" = 1 ] || shows="book cube card"
-for show in $shows; do
-    [ -s "$work/$show.txt" ] || { echo "photo_bench: the $show did not run" >&2; exit 1; }
-done
-# /usr/bin/time's last line: elapsed, user and system seconds, peak resident set in KiB.
-read -r peer_elapsed peer_user peer_system peer_kib <<EOF
-$(tail -n 1 "$work/glslideshow.txt")
-EOF
-peer_cpu=$(awk -v e="$peer_elapsed" -v u="$peer_user" -v s="$peer_system" \
-    'BEGIN { printf "%.3f", (e > 0 ? (u + s) / e : 0) }')
-peer_mb=$(awk -v k="$peer_kib" 'BEGIN { printf "%.0f", k / 1024 }')
 
-first() { s=$(field first_picture_ms "$1"); [ "${s:--1}" -ge 0 ] 2>/dev/null &&
-    awk -v m="$s" 'BEGIN { printf "%.1f s", m / 1000 }' || echo "none"; }
-echo "photographs: $# of $(echo "$photo_size" | sed 's/x/ x /') (mate-backgrounds), $width x $height under Wine, $seconds s each; load before: $load"
-echo "glslideshow: $peer_cpu CPU s per s (helpers included); peak resident set $peer_mb MB; first photograph after $(first "$work/glslideshow.first")"
+echo "photographs: $# of $(echo "$photo_size" | sed 's/x/ x /') (mate-backgrounds), $width x $height under Wine, $seconds s each, $runs alternating runs; load before: $load"
+all_peer_cpu="" all_peer_mb="" all_peer_first=""
 for show in book cube; do
-    file="$work/$show.txt"
-    cpu=$(field cpu_per_animated_second "$file")
-    # The same CPU time over the whole run, pauses included: glslideshow's own measure.
-    run_cpu=$(awk -v c="$(field cpu_seconds "$file")" -v e="$(field elapsed_ms "$file")" \
-        'BEGIN { printf "%.3f", (e > 0 ? c / (e / 1000) : 0) }')
-    ratio() { awk -v a="$1" -v b="$peer_cpu" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-    printf '%s: %s CPU s per animated s, ratio %s to glslideshow (%s CPU s per s of the run, ratio %s); %s of %s ticks delivered (%s);\n' \
-        "$show" "$cpu" "$(ratio "$cpu")" "$run_cpu" "$(ratio "$run_cpu")" \
-        "$(field ticks_delivered "$file")" "$(field ticks_due "$file")" \
-        "$(field ticks_delivered_per_due "$file")"
-    printf '      window thread busy at most %s ms across %s ends of a pause (%s ms overall); peak working set %s MB; first photograph after %s\n' \
-        "$(field longest_unanswered_at_pause_end_ms "$file")" "$(field pause_ends_timed "$file")" \
-        "$(field longest_unanswered_ms "$file")" "$(field peak_working_set_mb "$file")" \
-        "$(first "$work/$show.first")"
-    printf '      startup: host from %s ms, scene created %s..%s ms, first paint done %s ms; texture limit %s; one first picture alone (side %s): decode %s ms, stretch %s ms, context %s ms, upload %s ms\n' \
-        "$(field startup_host_main_ms "$file")" "$(field startup_scene_create_begin_ms "$file")" \
-        "$(field startup_scene_create_end_ms "$file")" "$(field startup_first_paint_end_ms "$file")" \
-        "$(field texture_limit "$file")" "$(field texture_side "$file")" \
-        "$(field step_decode_ms "$file")" "$(field step_stretch_ms "$file")" \
-        "$(field step_context_ms "$file")" "$(field step_upload_ms "$file")"
+    eval "all_${show}_cpu='' all_${show}_run_cpu='' all_${show}_ratio='' all_${show}_run_ratio=''"
+    eval "all_${show}_ticks='' all_${show}_mb='' all_${show}_first=''"
 done
-if [ "$big" = 0 ]; then
-    card="$work/card.txt"
-    case "$(field slots_filled "$card")" in 1*) shown="shown" ;; *) shown="NOT shown" ;; esac
-    printf 'card with a 12000 x 9000 photograph: %s; peak working set %s MB\n' \
-        "$shown" "$(field peak_working_set_mb "$card")"
-fi
+run=1
+while [ "$run" -le "$runs" ]; do
+    for show in $shows; do
+        [ -s "$work/$show.$run.txt" ] || { echo "photo_bench: the $show did not run (run $run)" >&2; exit 1; }
+    done
+    # /usr/bin/time's last line: elapsed, user and system seconds, peak resident set in KiB.
+    set -- $(tail -n 1 "$work/glslideshow.$run.txt")
+    peer_cpu=$(awk -v e="$1" -v u="$2" -v s="$3" 'BEGIN { printf "%.3f", (e > 0 ? (u + s) / e : 0) }')
+    peer_mb=$(awk -v k="$4" 'BEGIN { printf "%.0f", k / 1024 }')
+    peer_first=$(first_ms "$work/glslideshow.first.$run")
+    all_peer_cpu="$all_peer_cpu $peer_cpu" all_peer_mb="$all_peer_mb $peer_mb" all_peer_first="$all_peer_first $peer_first"
+    echo "run $run:"
+    echo "glslideshow: $peer_cpu CPU s per s (helpers included); peak resident set $peer_mb MB; first photograph after $(seconds_of "$peer_first")"
+    for show in book cube; do
+        file="$work/$show.$run.txt"
+        cpu=$(field cpu_per_animated_second "$file")
+        # The same CPU time over the whole run, pauses included: glslideshow's own measure.
+        run_cpu=$(awk -v c="$(field cpu_seconds "$file")" -v e="$(field elapsed_ms "$file")" \
+            'BEGIN { printf "%.3f", (e > 0 ? c / (e / 1000) : 0) }')
+        ticks=$(field ticks_delivered_per_due "$file")
+        mb=$(field peak_working_set_mb "$file")
+        first=$(first_ms "$work/$show.first.$run")
+        eval "all_${show}_cpu=\"\$all_${show}_cpu $cpu\" all_${show}_run_cpu=\"\$all_${show}_run_cpu $run_cpu\""
+        eval "all_${show}_ratio=\"\$all_${show}_ratio $(ratio_of "$cpu" "$peer_cpu")\""
+        eval "all_${show}_run_ratio=\"\$all_${show}_run_ratio $(ratio_of "$run_cpu" "$peer_cpu")\""
+        eval "all_${show}_ticks=\"\$all_${show}_ticks $ticks\" all_${show}_mb=\"\$all_${show}_mb $mb\" all_${show}_first=\"\$all_${show}_first $first\""
+        printf '%s: %s CPU s per animated s, ratio %s to glslideshow (%s CPU s per s of the run, ratio %s); %s of %s ticks delivered (%s);\n' \
+            "$show" "$cpu" "$(ratio_of "$cpu" "$peer_cpu")" "$run_cpu" "$(ratio_of "$run_cpu" "$peer_cpu")" \
+            "$(field ticks_delivered "$file")" "$(field ticks_due "$file")" "$ticks"
+        printf '      window thread busy at most %s ms across %s ends of a pause (%s ms overall); peak working set %s MB; first photograph after %s\n' \
+            "$(field longest_unanswered_at_pause_end_ms "$file")" "$(field pause_ends_timed "$file")" \
+            "$(field longest_unanswered_ms "$file")" "$mb" "$(seconds_of "$first")"
+        printf '      startup: host from %s ms, scene created %s..%s ms, first paint done %s ms; texture limit %s; one first picture alone (side %s): decode %s ms, stretch %s ms, context %s ms, upload %s ms\n' \
+            "$(field startup_host_main_ms "$file")" "$(field startup_scene_create_begin_ms "$file")" \
+            "$(field startup_scene_create_end_ms "$file")" "$(field startup_first_paint_end_ms "$file")" \
+            "$(field texture_limit "$file")" "$(field texture_side "$file")" \
+            "$(field step_decode_ms "$file")" "$(field step_stretch_ms "$file")" \
+            "$(field step_context_ms "$file")" "$(field step_upload_ms "$file")"
+    done
+    if [ "$big" = 0 ]; then
+        card="$work/card.$run.txt"
+        case "$(field slots_filled "$card")" in 1*) shown="shown" ;; *) shown="NOT shown" ;; esac
+        printf 'card with a 12000 x 9000 photograph: %s; peak working set %s MB\n' \
+            "$shown" "$(field peak_working_set_mb "$card")"
+    fi
+    run=$((run + 1))
+done
+# The medians over the runs; each ratio is the median of the runs' own ratios (saver and peer of
+# the same run).
+echo "medians of $runs runs:"
+echo "glslideshow: $(echo "$all_peer_cpu" | median) CPU s per s; peak resident set $(echo "$all_peer_mb" | median) MB; first photograph after $(seconds_of "$(echo "$all_peer_first" | median)")"
+for show in book cube; do
+    eval "cpu=\$all_${show}_cpu run_cpu=\$all_${show}_run_cpu ratio=\$all_${show}_ratio run_ratio=\$all_${show}_run_ratio"
+    eval "ticks=\$all_${show}_ticks mb=\$all_${show}_mb first=\$all_${show}_first"
+    printf '%s: %s CPU s per animated s, ratio %s (%s CPU s per s of the run, ratio %s); ticks %s; peak working set %s MB; first photograph after %s\n' \
+        "$show" "$(echo "$cpu" | median)" "$(echo "$ratio" | median)" "$(echo "$run_cpu" | median)" \
+        "$(echo "$run_ratio" | median)" "$(echo "$ticks" | median)" "$(echo "$mb" | median)" \
+        "$(seconds_of "$(echo "$first" | median)")"
+done
 results_end
