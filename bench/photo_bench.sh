@@ -72,6 +72,16 @@ runs=${2:-3}
 case "$runs" in '' | 0 | *[!0-9]*) echo "photo_bench: RUNS must be a whole number above 0" >&2; exit 2 ;; esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/results.sh"
+# For every mode (two_monitor_bench.sh too): the median of the numbers on standard input (-1 for
+# none); from a file of /usr/bin/time -f "%e %U %S %M", its last line's CPU seconds per second and
+# peak resident set in MB.
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print -1; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+cpu_of() { tail -n 1 "$1" | awk '{ printf "%.3f", ($1 > 0 ? ($2 + $3) / $1 : 0) }'; }
+mb_of() { tail -n 1 "$1" | awk '{ printf "%.0f", $4 / 1024 }'; }
+# a / b with two decimals (0 when b is not above 0); milliseconds as seconds with one decimal,
+# "none" for -1.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+seconds_of() { awk -v m="$1" 'BEGIN { if (m < 0) print "none"; else printf "%.1f s", m / 1000 }'; }
 results_begin "photo_bench.sh${mode:+ $mode}"
 native="$root/build/native-release"
 win64="$root/build/win64"
@@ -171,9 +181,6 @@ KELVANE_SCREEN=${width}x${height}x24 "$root/scripts/wine-session.sh" sh -c '
 ' bench "$work" "$seconds" "$native/bench/first_picture_probe" "${width}x${height}" "$big" "$runs"
 
 field() { sed -n "s/^$1=//p" "$2" | tr -d '\r'; }
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print -1; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-seconds_of() { awk -v m="$1" 'BEGIN { if (m < 0) print "none"; else printf "%.1f s", m / 1000 }'; }
 first_ms() { s=$(field first_picture_ms "$1" 2>/dev/null); [ "${s:--1}" -ge 0 ] 2>/dev/null && echo "$s" || echo -1; }
 shows="book cube"
 [ "$big" = 1 ] || shows="book cube card"
@@ -189,10 +196,8 @@ while [ "$run" -le "$runs" ]; do
     for show in $shows; do
         [ -s "$work/$show.$run.txt" ] || { echo "photo_bench: the $show did not run (run $run)" >&2; exit 1; }
     done
-    # /usr/bin/time's last line: elapsed, user and system seconds, peak resident set in KiB.
-    set -- $(tail -n 1 "$work/glslideshow.$run.txt")
-    peer_cpu=$(awk -v e="$1" -v u="$2" -v s="$3" 'BEGIN { printf "%.3f", (e > 0 ? (u + s) / e : 0) }')
-    peer_mb=$(awk -v k="$4" 'BEGIN { printf "%.0f", k / 1024 }')
+    peer_cpu=$(cpu_of "$work/glslideshow.$run.txt")
+    peer_mb=$(mb_of "$work/glslideshow.$run.txt")
     peer_first=$(first_ms "$work/glslideshow.first.$run")
     all_peer_cpu="$all_peer_cpu $peer_cpu" all_peer_mb="$all_peer_mb $peer_mb" all_peer_first="$all_peer_first $peer_first"
     echo "run $run:"
@@ -207,11 +212,11 @@ while [ "$run" -le "$runs" ]; do
         mb=$(field peak_working_set_mb "$file")
         first=$(first_ms "$work/$show.first.$run")
         eval "all_${show}_cpu=\"\$all_${show}_cpu $cpu\" all_${show}_run_cpu=\"\$all_${show}_run_cpu $run_cpu\""
-        eval "all_${show}_ratio=\"\$all_${show}_ratio $(ratio_of "$cpu" "$peer_cpu")\""
-        eval "all_${show}_run_ratio=\"\$all_${show}_run_ratio $(ratio_of "$run_cpu" "$peer_cpu")\""
+        eval "all_${show}_ratio=\"\$all_${show}_ratio $(ratio "$cpu" "$peer_cpu")\""
+        eval "all_${show}_run_ratio=\"\$all_${show}_run_ratio $(ratio "$run_cpu" "$peer_cpu")\""
         eval "all_${show}_ticks=\"\$all_${show}_ticks $ticks\" all_${show}_mb=\"\$all_${show}_mb $mb\" all_${show}_first=\"\$all_${show}_first $first\""
         printf '%s: %s CPU s per animated s, ratio %s to glslideshow (%s CPU s per s of the run, ratio %s); %s of %s ticks delivered (%s);\n' \
-            "$show" "$cpu" "$(ratio_of "$cpu" "$peer_cpu")" "$run_cpu" "$(ratio_of "$run_cpu" "$peer_cpu")" \
+            "$show" "$cpu" "$(ratio "$cpu" "$peer_cpu")" "$run_cpu" "$(ratio "$run_cpu" "$peer_cpu")" \
             "$(field ticks_delivered "$file")" "$(field ticks_due "$file")" "$ticks"
         printf '      window thread busy at most %s ms across %s ends of a pause (%s ms overall); peak working set %s MB; first photograph after %s\n' \
             "$(field longest_unanswered_at_pause_end_ms "$file")" "$(field pause_ends_timed "$file")" \

@@ -67,12 +67,8 @@ KELVANE_MONITORS="$primary_size $second_size right" "$root/scripts/wine-session.
 ' bench "$work" "$seconds" "$runs" "$native/bench/first_picture_probe" "$title" "$primary_area" \
     "$second_area"
 
-# /usr/bin/time's last line of a file: elapsed, user and system seconds, peak resident set in KiB.
-cpu_of() { tail -n 1 "$1" | awk '{ printf "%.3f", ($1 > 0 ? ($2 + $3) / $1 : 0) }'; }
-mb_of() { tail -n 1 "$1" | awk '{ printf "%.0f", $4 / 1024 }'; }
+# The time to the first photograph on monitor $2 from the probe's file $1, or -1.
 first_of() { v=$(sed -n "s/^first_picture_ms$2=//p" "$1" 2>/dev/null); echo "${v:--1}"; }
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print -1; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-seconds_text() { awk -v m="$1" 'BEGIN { if (m < 0) print "none"; else printf "%.1f s", m / 1000 }'; }
 
 # The figures of one kind of run (saver2, peers2, saver1, peers1) over the runs: medians of CPU per
 # second and peak MB (a kind with several processes: their sums) and of each monitor's first
@@ -102,20 +98,19 @@ for kind in saver2 saver1; do
     [ -s "$work/$kind.1.time" ] || { echo "photo_bench: the saver did not run ($kind)" >&2; exit 1; }
 done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 holds() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "holds" : "does NOT hold") }'; }
 # A first photograph holds when it came, and no later than the peer's (or the peer's never came).
 first_holds() { awk -v a="$1" -v b="$2" 'BEGIN { print (a >= 0 && (b < 0 || a <= b) ? "holds" : "does NOT hold") }'; }
 
 echo "photographs: $# of 6000 x 4000 (mate-backgrounds); monitors $primary_size (primary) and $second_size right of it, Xorg dummy driver, the saver under Wine (llvmpipe); $seconds s per run, medians of $runs alternating runs; load before: $load"
 printf 'two monitors: saver %s CPU s per s, peak resident set %s MB, first photograph %s (primary) and %s (second)\n' \
-    "$saver2_cpu" "$saver2_mb" "$(seconds_text "$saver2_first0")" "$(seconds_text "$saver2_first1")"
+    "$saver2_cpu" "$saver2_mb" "$(seconds_of "$saver2_first0")" "$(seconds_of "$saver2_first1")"
 printf '              glslideshow x 2: %s CPU s per s together, %s MB together, first photograph %s and %s\n' \
-    "$peers2_cpu" "$peers2_mb" "$(seconds_text "$peers2_first0")" "$(seconds_text "$peers2_first1")"
+    "$peers2_cpu" "$peers2_mb" "$(seconds_of "$peers2_first0")" "$(seconds_of "$peers2_first1")"
 printf '              goals: CPU at most the peers'"'"' (ratio %s) %s; memory at most theirs (ratio %s) %s; first photograph no later on the primary %s, on the second %s\n' \
     "$(ratio "$saver2_cpu" "$peers2_cpu")" "$(holds "$saver2_cpu" "$peers2_cpu")" \
     "$(ratio "$saver2_mb" "$peers2_mb")" "$(holds "$saver2_mb" "$peers2_mb")" \
     "$(first_holds "$saver2_first0" "$peers2_first0")" "$(first_holds "$saver2_first1" "$peers2_first1")"
 printf 'one monitor (the primary alone): saver %s CPU s per s, %s MB, first photograph %s; glslideshow %s CPU s per s, %s MB, first photograph %s (CPU ratio %s, memory ratio %s)\n' \
-    "$saver1_cpu" "$saver1_mb" "$(seconds_text "$saver1_first0")" "$peers1_cpu" "$peers1_mb" \
-    "$(seconds_text "$peers1_first0")" "$(ratio "$saver1_cpu" "$peers1_cpu")" "$(ratio "$saver1_mb" "$peers1_mb")"
+    "$saver1_cpu" "$saver1_mb" "$(seconds_of "$saver1_first0")" "$peers1_cpu" "$peers1_mb" \
+    "$(seconds_of "$peers1_first0")" "$(ratio "$saver1_cpu" "$peers1_cpu")" "$(ratio "$saver1_mb" "$peers1_mb")"
