@@ -42,7 +42,8 @@ PasswordVerifier LoadPasswordVerifier(bool onWin9xPlatform)
     if (PasswordRequired(desktop)) {
         verifier.Module = LoadLibraryA("PASSWORD.CPL");
         if (verifier.Module) {
-            verifier.Verify = LookUpFunction<PasswordVerifierFunction>(verifier.Module, "VerifyScreenSavePwd");
+            verifier.Verify =
+                LookUpFunction<PasswordVerifierFunction>(verifier.Module, "VerifyScreenSavePwd");
             if (verifier.Verify)
                 SetSystemSaverRunning(true);
             else
@@ -71,7 +72,8 @@ void ChangeSaverPassword(HWND owner)
     HMODULE module = LoadLibraryA("MPR.DLL");
     if (!module)
         return;
-    PasswordChangeFunction change = LookUpFunction<PasswordChangeFunction>(module, "PwdChangePasswordA");
+    PasswordChangeFunction change =
+        LookUpFunction<PasswordChangeFunction>(module, "PwdChangePasswordA");
     if (change)
         change("SCRSAVE", owner, 0, 0);
     FreeLibrary(module);

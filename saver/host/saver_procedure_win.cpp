@@ -30,7 +30,8 @@ struct SaverProcedureState {
     char BannerText[kBannerTextSize + 1] = {};  // the show's banner; empty: no banner
     int BannerHeight = 0;               // the banner strip's height in pixels; 0 until measured
     int BannerSpan = 0;                 // strip width plus text width; 0 in preview (no scrolling)
-    // The line's place left of the strip's right end; set to its start once per process, never again.
+    // The line's place left of the strip's right end; set to its start once per process, never
+    // again.
     int BannerOffset = kBannerStartOffset;
     HFONT BannerFont = nullptr;         // the banner's font at the primary's DPI; null at 96 DPI
     bool EveryMonitor = true;           // the show plays on every monitor, not the primary alone

@@ -17,7 +17,7 @@ public:
     // only a thread beside the one that uses the file does.
     const char* TempPath = nullptr;
     int32_t TextureLimit = 0;
-    HWND Window = nullptr;        // the images are made compatible with its device context; null: the screen's
+    HWND Window = nullptr;        // the images suit its device context; null: the screen's
     HPALETTE Palette = nullptr;   // the scene's palette, or this thread's copy of it; null: none
     const std::atomic<bool>* Cancelled = nullptr;  // ends the work early as a failure; may be null
 

@@ -2,9 +2,9 @@
 // started with the first spread and kept until the window goes, decodes each picture asked for
 // into a slot of its own by the scene's one path (through the temporary bitmap file, made an opaque
 // texture image) and posts kPreparedPictureMessage to the scene window; the window thread takes the
-// pictures and uploads them (ReceivePreparedPictures). Stopping a spread cancels a decode in progress at its next row,
-// waits until the worker is idle again and releases whatever it made that was not taken, so that
-// a window destroyed in the middle leaks nothing.
+// pictures and uploads them (ReceivePreparedPictures). Stopping a spread cancels a decode in
+// progress at its next row, waits until the worker is idle again and releases whatever it made that
+// was not taken, so that a window destroyed in the middle leaks nothing.
 //
 // The thread lives as long as the window rather than one spread: under Wine each new thread that
 // allocates gets an allocation arena of the Unix C library of its own, which is never given back,

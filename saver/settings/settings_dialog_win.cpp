@@ -1,5 +1,6 @@
 // The settings dialog of configure mode: the saver's title and description from its show file,
-// whether its songs play and whether it plays on every monitor, and the buttons to the information dialogs and the maker's web site.
+// whether its songs play and whether it plays on every monitor, and the buttons to the information
+// dialogs and the maker's web site.
 #include <windows.h>
 
 #include <cstdio>
