@@ -580,7 +580,9 @@ KV_CASE(another_package_under_the_same_name_is_not_replaced_silently)
         REQUIRE(setup.Start(Quote(SetupProgram("other-package.exe")), CaseDir()));
         const HWND question = WaitForQuestion(setup.Id(), nullptr);
         REQUIRE(question);
-        PostMessageA(GetDlgItem(question, IDNO), BM_CLICK, 0, 0);
+        // The answer as the message box's own command: a click posted to its button can arrive
+        // before the box is shown and be lost.
+        PostMessageA(question, WM_COMMAND, IDNO, 0);
         DWORD code = 0;
         CHECK(setup.Wait(kSetupTimeoutMs, &code));
         CHECK_EQ(code, 2u);
@@ -737,7 +739,7 @@ KV_CASE(a_name_with_dollars_keeps_its_folder_for_the_next_setup_and_cancel_asks)
     const HWND question = WaitForQuestion(setup.Id(), window);
     REQUIRE(question);
     CHECK(IsWindow(window));
-    PostMessageA(GetDlgItem(question, IDYES), BM_CLICK, 0, 0);
+    PostMessageA(question, WM_COMMAND, IDYES, 0);
     DWORD code = 0;
     CHECK(setup.Wait(kSetupTimeoutMs, &code));
     CheckInstalled(saver, {});
